@@ -1,0 +1,215 @@
+#include "child_process.h"
+
+#include <vector>
+
+namespace {
+std::vector<char> writable(const std::string& text)
+{
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    return copy;
+}
+
+std::string read_debug_string(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
+{
+    std::vector<char> text(info.nDebugStringLength + 1, '\0');
+    SIZE_T got = 0;
+    ReadProcessMemory(process, info.lpDebugStringData, text.data(), info.nDebugStringLength, &got);
+    return std::string(text.data());
+}
+
+// Runs the stop's action on the stopped thread's registers and sends the
+// thread back to the start of the function, whose first byte is restored.
+void resume_at(DWORD thread_id, void* address, const std::function<void(CONTEXT&)>& action)
+{
+    const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id);
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_FULL;
+    GetThreadContext(thread, &context);
+    action(context);
+#ifdef _WIN64
+    context.Rip = reinterpret_cast<DWORD64>(address);
+#else
+    context.Eip = reinterpret_cast<DWORD>(address);
+#endif
+    SetThreadContext(thread, &context);
+    CloseHandle(thread);
+}
+
+bool write_code_byte(HANDLE process, void* address, unsigned char value)
+{
+    SIZE_T written = 0;
+    const bool ok = WriteProcessMemory(process, address, &value, 1, &written) && written == 1;
+    FlushInstructionCache(process, address, 1);
+    return ok;
+}
+}
+
+ChildProcess::ChildProcess() : job_(CreateJobObjectA(nullptr, nullptr))
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+ChildProcess::~ChildProcess()
+{
+    TerminateJobObject(job_, 1);
+    if (debugger_.joinable())
+        debugger_.join();
+    if (process_ != nullptr)
+        CloseHandle(process_);
+    CloseHandle(job_);
+}
+
+bool ChildProcess::create(const std::string& command_line, const std::string& directory, DWORD flags)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    std::vector<char> command = writable(command_line);
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED,
+                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &created))
+        return false;
+    AssignProcessToJobObject(job_, created.hProcess);
+    ResumeThread(created.hThread);
+    CloseHandle(created.hThread);
+    process_ = created.hProcess;
+    id_ = created.dwProcessId;
+    return true;
+}
+
+bool ChildProcess::start(const std::string& command_line, const std::string& directory)
+{
+    return create(command_line, directory, 0);
+}
+
+bool ChildProcess::start_debugged(const std::string& command_line, const std::string& directory,
+                                  StopAt stop)
+{
+    // Debug events go to the thread that created the program, so that thread
+    // creates it and then serves its events until it ends.
+    std::promise<bool> started;
+    std::future<bool> result = started.get_future();
+    debugger_ = std::thread(
+        [this, command_line, directory, stop, started = std::move(started)]() mutable {
+            debug_loop(command_line, directory, stop, started);
+        });
+    return result.get();
+}
+
+void ChildProcess::debug_loop(const std::string& command_line, const std::string& directory,
+                              StopAt stop, std::promise<bool>& started)
+{
+    const bool created = create(command_line, directory, DEBUG_ONLY_THIS_PROCESS);
+    started.set_value(created);
+    if (!created)
+        return;
+
+    void* stop_address = nullptr;
+    if (!stop.function.empty()) {
+        stop_address = reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA(stop.module.c_str()), stop.function.c_str()));
+    }
+    unsigned char saved_byte = 0;
+    bool armed = false;
+    for (;;) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, INFINITE))
+            return;
+        DWORD status = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT:
+            CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case OUTPUT_DEBUG_STRING_EVENT: {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            debug_output_.push_back(read_debug_string(process_, event.u.DebugString));
+            break;
+        }
+        case EXCEPTION_DEBUG_EVENT: {
+            const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+            if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                status = DBG_EXCEPTION_NOT_HANDLED;
+            } else if (!armed) {
+                // The loader's own breakpoint: every import is in place now.
+                armed = true;
+                SIZE_T got = 0;
+                if (stop_address != nullptr
+                    && ReadProcessMemory(process_, stop_address, &saved_byte, 1, &got))
+                    write_code_byte(process_, stop_address, 0xCC);
+            } else if (record.ExceptionAddress == stop_address) {
+                write_code_byte(process_, stop_address, saved_byte);
+                resume_at(event.dwThreadId, stop_address, stop.action);
+                const std::lock_guard<std::mutex> lock(mutex_);
+                stopped_ = true;
+            }
+            break;
+        }
+        case EXIT_PROCESS_DEBUG_EVENT:
+            ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+            return;
+        default:
+            break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    }
+}
+
+bool ChildProcess::wait(DWORD timeout_ms)
+{
+    return process_ != nullptr && WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0;
+}
+
+bool ChildProcess::wait_for_all(DWORD timeout_ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+                                  sizeof accounting, nullptr);
+        if (accounting.ActiveProcesses == 0)
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return false;
+        Sleep(20);
+    }
+}
+
+DWORD ChildProcess::exit_code() const
+{
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+std::vector<std::string> ChildProcess::debug_output() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return debug_output_;
+}
+
+bool ChildProcess::stopped() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return stopped_;
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name))
+{
+    char previous[32768];
+    const DWORD length = GetEnvironmentVariableA(name_.c_str(), previous, sizeof previous);
+    had_previous_ = length > 0 && length < sizeof previous;
+    if (had_previous_)
+        previous_.assign(previous, length);
+    SetEnvironmentVariableA(name_.c_str(), value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    SetEnvironmentVariableA(name_.c_str(), had_previous_ ? previous_.c_str() : nullptr);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+constexpr DWORD default_timeout_ms = 30000;
+
+// Where a debugged program is stopped once: the start of a function exported
+// by a system DLL. The action runs while the program waits there, and may
+// change the registers the call carries its arguments in.
+struct StopAt {
+    std::string module;
+    std::string function;
+    std::function<void(CONTEXT&)> action;
+};
+
+// A program started by a test. It runs inside a job object, so the test can
+// wait for everything it starts in turn and nothing outlives the test.
+// Started debugged, the test sees its debugger output and can stop it once.
+class ChildProcess {
+public:
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool start(const std::string& command_line, const std::string& directory);
+    bool start_debugged(const std::string& command_line, const std::string& directory,
+                        StopAt stop = {});
+
+    DWORD id() const { return id_; }
+    // The program itself has ended.
+    bool wait(DWORD timeout_ms = default_timeout_ms);
+    // The program and every program it started have ended.
+    bool wait_for_all(DWORD timeout_ms = default_timeout_ms);
+    DWORD exit_code() const;
+    // Every debugger output of a debugged program, one entry per call.
+    std::vector<std::string> debug_output() const;
+    // Whether the stop was reached and its action ran.
+    bool stopped() const;
+
+private:
+    bool create(const std::string& command_line, const std::string& directory, DWORD flags);
+    void debug_loop(const std::string& command_line, const std::string& directory, StopAt stop,
+                    std::promise<bool>& started);
+
+    HANDLE job_ = nullptr;
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+    std::thread debugger_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> debug_output_;
+    bool stopped_ = false;
+};
+
+// Sets an environment variable that the programs started afterwards inherit,
+// and restores the previous value when the object goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool had_previous_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// A file built next to the running test program (programs, sample DLLs).
+std::string build_file(const std::string& name);
+
+// A fresh directory under %TEMP%, removed with everything in it when the
+// object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // A path inside the directory.
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+    // Makes a subdirectory (and its parents) and returns its path.
+    std::string make_dir(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+bool write_file(const std::string& path, const std::string& bytes);
+std::optional<std::string> read_file(const std::string& path);
+bool copy_file(const std::string& from, const std::string& to);
+bool exists(const std::string& path);
+void remove_tree(const std::string& path);

@@ -1,0 +1,99 @@
+#include "window_driver.h"
+
+#include <vector>
+
+namespace {
+constexpr char message_box_class[] = "#32770";
+constexpr int message_box_text_id = 0xFFFF;
+
+std::string narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
+                        nullptr, nullptr);
+    return result;
+}
+
+struct WindowQuery {
+    DWORD process_id;
+    std::string title;
+    std::string window_class;
+    HWND found;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM parameter)
+{
+    auto& query = *reinterpret_cast<WindowQuery*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != query.process_id || !IsWindowVisible(window))
+        return TRUE;
+    char class_name[64] = {};
+    GetClassNameA(window, class_name, sizeof class_name);
+    if (!query.window_class.empty() && query.window_class != class_name)
+        return TRUE;
+    if (window_text(window) != query.title)
+        return TRUE;
+    query.found = window;
+    return FALSE;
+}
+}
+
+HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class,
+                     DWORD timeout_ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        WindowQuery query{process_id, title, window_class, nullptr};
+        EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
+        if (query.found != nullptr || GetTickCount() - start > timeout_ms)
+            return query.found;
+        Sleep(20);
+    }
+}
+
+bool wait_until_closed(HWND window, DWORD timeout_ms)
+{
+    const DWORD start = GetTickCount();
+    while (IsWindow(window)) {
+        if (GetTickCount() - start > timeout_ms)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::string window_text(HWND window)
+{
+    // Wide, since the narrow form of some messages is cut short across processes.
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        5000, &copied);
+    return narrow(text);
+}
+
+std::string message_text(HWND box)
+{
+    return window_text(GetDlgItem(box, message_box_text_id));
+}
+
+bool shows_control(HWND dialog, int id)
+{
+    const HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowVisible(control);
+}
+
+void press_button(HWND dialog, int id)
+{
+    PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD timeout_ms)
+{
+    return wait_for_window(process_id, caption, message_box_class, timeout_ms);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <windows.h>
+
+#include <string>
+
+// Drives the windows of another program the way a player would: finds them,
+// reads them and presses their buttons.
+
+// The visible top-level window of the process with that title and window
+// class (any class when empty); null when none shows up in time.
+HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class = "",
+                     DWORD timeout_ms = default_timeout_ms);
+// Waits until the window is gone.
+bool wait_until_closed(HWND window, DWORD timeout_ms = default_timeout_ms);
+
+std::string window_text(HWND window);
+// The text of a message box.
+std::string message_text(HWND box);
+// True when the dialog shows a control with that id.
+bool shows_control(HWND dialog, int id);
+// Clicks the dialog's button with that id.
+void press_button(HWND dialog, int id);
+// The message box of the process with that caption, or null.
+HWND wait_for_message_box(DWORD process_id, const std::string& caption,
+                          DWORD timeout_ms = default_timeout_ms);
