@@ -1,0 +1,18 @@
+#include "command_tail.h"
+#include "vertex_library.h"
+
+#include <windows.h>
+
+namespace {
+constexpr char default_game_command[] = "VLM.EXE";
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    // The game starts whatever the outcome: with no accepting build it still
+    // runs with the library it has.
+    select_vertex_library();
+    const char* tail = command_tail(GetCommandLineA());
+    WinExec(*tail != '\0' ? tail : default_game_command, SW_SHOWNORMAL);
+    return 0;
+}

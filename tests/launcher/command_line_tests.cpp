@@ -1,0 +1,73 @@
+// What the launcher starts: the game, or the command its own command line names.
+#include "command_tail.h"
+#include "sample_installation.h"
+
+#include <gtest/gtest.h>
+
+TEST(CommandTail, IsWhatFollowsTheProgramNameAndItsBlanks)
+{
+    const struct {
+        const char* command_line;
+        const char* tail;
+    } cases[] = {
+        {"Velmora.exe", ""},
+        {"Velmora.exe   VLM.EXE -window", "VLM.EXE -window"},
+        {"Velmora.exe\t\x01 game", "game"},
+        {"\"C:\\My Games\\Velmora.exe\"  game.exe \"saved game\"", "game.exe \"saved game\""},
+        {"\"C:\\My Games\\Velmora.exe\"", ""},
+        {"\"C:\\My Games\\Velmora.exe\"game", "game"},
+        {"\"C:\\no closing quote", ""},
+        {"Velmora.exe \xA4\x40 game", "\xA4\x40 game"},
+        {"Velmora\xA4\x40.exe game", "game"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(command_tail(c.command_line), c.tail) << c.command_line;
+}
+
+class GameStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+        copy_file(build_file("sample_program.exe"), installation.file("OTHER.EXE"));
+    }
+
+    // Runs the launcher with that whole command line and returns the one start it made.
+    ProgramStart only_start(const std::string& command_line)
+    {
+        ChildProcess launcher;
+        EXPECT_TRUE(launcher.start(command_line, installation.path()));
+        EXPECT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        const std::vector<ProgramStart> starts = installation.starts();
+        EXPECT_EQ(starts.size(), 1u);
+        return starts.empty() ? ProgramStart{} : starts.front();
+    }
+
+    SampleInstallation installation{"My Games\\Velmora 1.00"};
+};
+
+TEST_F(GameStart, WithoutACommandStartsTheGameNormally)
+{
+    const ProgramStart game = only_start(installation.launcher_command());
+    EXPECT_EQ(game.program, installation.file("VLM.EXE"));
+    EXPECT_EQ(game.command_line, "VLM.EXE");
+    EXPECT_EQ(game.directory, installation.path());
+    EXPECT_EQ(game.show, SW_SHOWNORMAL);
+}
+
+TEST_F(GameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
+{
+    const std::string commands[] = {
+        installation.launcher_command("OTHER.EXE -window \"saved game\""),
+        "Velmora.exe   OTHER.EXE -window \"saved game\"",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        installation.forget_starts();
+        const ProgramStart other = only_start(command);
+        EXPECT_EQ(other.program, installation.file("OTHER.EXE"));
+        EXPECT_EQ(other.command_line, "OTHER.EXE -window \"saved game\"");
+        EXPECT_EQ(other.show, SW_SHOWNORMAL);
+    }
+}

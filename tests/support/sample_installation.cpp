@@ -1,0 +1,66 @@
+#include "sample_installation.h"
+
+#include <windows.h>
+
+std::string library_bytes(LibraryBytes bytes)
+{
+    switch (bytes) {
+    case LibraryBytes::none:
+        return {};
+    case LibraryBytes::accepts_a:
+        return read_file(build_file("vertex_accepts_a.dll")).value();
+    case LibraryBytes::accepts_b:
+        return read_file(build_file("vertex_accepts_b.dll")).value();
+    case LibraryBytes::accepts_c:
+        return read_file(build_file("vertex_accepts_c.dll")).value();
+    case LibraryBytes::accepts_minus_one:
+        return read_file(build_file("vertex_accepts_minus_one.dll")).value();
+    case LibraryBytes::rejects:
+        return read_file(build_file("vertex_rejects.dll")).value();
+    case LibraryBytes::without_check:
+        return read_file(build_file("vertex_without_check.dll")).value();
+    case LibraryBytes::old_copy:
+        return "a stale old copy";
+    case LibraryBytes::accepts_a_one_byte_changed: {
+        std::string changed = library_bytes(LibraryBytes::accepts_a);
+        changed.back() ^= 1;
+        return changed;
+    }
+    case LibraryBytes::accepts_a_longer:
+        return library_bytes(LibraryBytes::accepts_a) + '\0';
+    }
+    return {};
+}
+
+SampleInstallation::SampleInstallation(const std::string& directory)
+    : path_(root_.make_dir(directory)),
+      log_path_(root_ / "starts.log"),
+      log_setting_("SAMPLE_PROGRAM_LOG", log_path_)
+{
+    copy_file(build_file("Velmora.exe"), file("Velmora.exe"));
+    copy_file(build_file("sample_program.exe"), file("VLM.EXE"));
+}
+
+void SampleInstallation::put(const std::string& name, LibraryBytes bytes) const
+{
+    if (bytes == LibraryBytes::none)
+        DeleteFileA(file(name).c_str());
+    else
+        write_file(file(name), library_bytes(bytes));
+}
+
+std::optional<std::string> SampleInstallation::contents(const std::string& name) const
+{
+    return read_file(file(name));
+}
+
+std::string SampleInstallation::launcher_command(const std::string& tail) const
+{
+    const std::string program = "\"" + file("Velmora.exe") + "\"";
+    return tail.empty() ? program : program + " " + tail;
+}
+
+bool SampleInstallation::run_launcher(ChildProcess& launcher, const std::string& tail) const
+{
+    return launcher.start(launcher_command(tail), path_) && launcher.wait_for_all();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "child_process.h"
+#include "sample_log.h"
+#include "test_files.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a vertex library file can hold in a test: one of the builds made by
+// the tests, or bytes derived from one.
+enum class LibraryBytes {
+    none,
+    accepts_a,
+    accepts_b,
+    accepts_c,
+    accepts_minus_one,
+    rejects,
+    without_check,
+    old_copy,
+    accepts_a_one_byte_changed,
+    accepts_a_longer,
+};
+
+std::string library_bytes(LibraryBytes bytes);
+
+// A game installation in a temporary directory: the real launcher, the sample
+// program as the game "VLM.EXE", and whatever vertex libraries a test puts
+// there. Programs started meanwhile record their starts in the sample log.
+class SampleInstallation {
+public:
+    // The installation directory is `directory` inside a fresh temporary one.
+    explicit SampleInstallation(const std::string& directory = "Velmora");
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "\\" + name; }
+    void put(const std::string& name, LibraryBytes bytes) const;
+    std::optional<std::string> contents(const std::string& name) const;
+
+    // The command that starts the installed launcher with that command tail.
+    std::string launcher_command(const std::string& tail = "") const;
+    // Runs the launcher from the installation directory and waits for it and
+    // for everything it starts; false when that takes too long.
+    bool run_launcher(ChildProcess& launcher, const std::string& tail = "") const;
+
+    std::vector<ProgramStart> starts() const { return read_starts(log_path_); }
+    void forget_starts() const { remove_tree(log_path_); }
+
+private:
+    TempDir root_;
+    std::string path_;
+    std::string log_path_;
+    ScopedEnvironment log_setting_;
+};

@@ -1,0 +1,26 @@
+#include "sample_log.h"
+
+#include "test_files.h"
+
+#include <sstream>
+
+std::vector<ProgramStart> read_starts(const std::string& log_path)
+{
+    std::vector<ProgramStart> starts;
+    std::istringstream log(read_file(log_path).value_or(""));
+    std::string line;
+    while (std::getline(log, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream fields(line);
+        ProgramStart start;
+        std::string show;
+        std::getline(fields, start.program, '\t');
+        std::getline(fields, start.command_line, '\t');
+        std::getline(fields, start.directory, '\t');
+        std::getline(fields, show, '\t');
+        start.show = show.empty() ? -1 : std::stoi(show);
+        starts.push_back(start);
+    }
+    return starts;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One start of the sample program, as it recorded it.
+struct ProgramStart {
+    std::string program;
+    std::string command_line;
+    std::string directory;
+    int show = -1;
+};
+
+// The starts recorded in a sample program log; none when there is no log.
+std::vector<ProgramStart> read_starts(const std::string& log_path);
