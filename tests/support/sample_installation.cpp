@@ -38,6 +38,7 @@ SampleInstallation::SampleInstallation(const std::string& directory)
       log_setting_("SAMPLE_PROGRAM_LOG", log_path_)
 {
     copy_file(build_file("Velmora.exe"), file("Velmora.exe"));
+    copy_file(build_file("Quensel.exe"), file("Quensel.exe"));
     copy_file(build_file("sample_program.exe"), file("VLM.EXE"));
 }
 

@@ -25,15 +25,18 @@ enum class LibraryBytes {
 
 std::string library_bytes(LibraryBytes bytes);
 
-// A game installation in a temporary directory: the real launcher, the sample
-// program as the game "VLM.EXE", and whatever vertex libraries a test puts
-// there. Programs started meanwhile record their starts in the sample log.
+// A game installation in a temporary directory: the real launcher and
+// settings tool, the sample program as the game "VLM.EXE", and whatever
+// vertex libraries a test puts there. Programs started meanwhile record their
+// starts in the sample log.
 class SampleInstallation {
 public:
     // The installation directory is `directory` inside a fresh temporary one.
     explicit SampleInstallation(const std::string& directory = "Velmora");
 
     const std::string& path() const { return path_; }
+    // The temporary directory the installation lies in.
+    const TempDir& root() const { return root_; }
     std::string file(const std::string& name) const { return path_ + "\\" + name; }
     void put(const std::string& name, LibraryBytes bytes) const;
     std::optional<std::string> contents(const std::string& name) const;

@@ -97,3 +97,50 @@ HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD ti
 {
     return wait_for_window(process_id, caption, message_box_class, timeout_ms);
 }
+
+std::vector<std::string> list_entries(HWND dialog, int list_id)
+{
+    // Wide, since the narrow form is cut short across processes.
+    const HWND list = GetDlgItem(dialog, list_id);
+    std::vector<std::string> entries;
+    const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT position = 0; position < count; ++position) {
+        wchar_t text[256] = {};
+        if (SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(position), 0) < 256)
+            SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(text));
+        entries.push_back(narrow(text));
+    }
+    return entries;
+}
+
+int selected_entry(HWND dialog, int list_id)
+{
+    return static_cast<int>(SendMessageW(GetDlgItem(dialog, list_id), CB_GETCURSEL, 0, 0));
+}
+
+LRESULT entry_value(HWND dialog, int list_id, int position)
+{
+    return SendMessageW(GetDlgItem(dialog, list_id), CB_GETITEMDATA, static_cast<WPARAM>(position), 0);
+}
+
+void choose_entry(HWND dialog, int list_id, int position)
+{
+    const HWND list = GetDlgItem(dialog, list_id);
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(list_id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+void press_key(HWND dialog, WPARAM key)
+{
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
+    const HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : dialog;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+void click_close_box(HWND window)
+{
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Drives the windows of another program the way a player would: finds them,
 // reads them and presses their buttons.
@@ -23,6 +24,17 @@ std::string message_text(HWND box);
 bool shows_control(HWND dialog, int id);
 // Clicks the dialog's button with that id.
 void press_button(HWND dialog, int id);
+// The entries of a combo box, its selected position (-1 for none) and the
+// value of an entry.
+std::vector<std::string> list_entries(HWND dialog, int list_id);
+int selected_entry(HWND dialog, int list_id);
+LRESULT entry_value(HWND dialog, int list_id, int position);
+// Picks an entry of a combo box, telling the dialog as a player's pick does.
+void choose_entry(HWND dialog, int list_id, int position);
+// Presses a key in the dialog, where the keyboard focus is.
+void press_key(HWND dialog, WPARAM key);
+// Clicks the close box of the window's title bar.
+void click_close_box(HWND window);
 // The message box of the process with that caption, or null.
 HWND wait_for_message_box(DWORD process_id, const std::string& caption,
                           DWORD timeout_ms = default_timeout_ms);

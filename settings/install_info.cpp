@@ -1,0 +1,38 @@
+#include "install_info.h"
+
+#include "program_instance.h"
+#include "resources/resource.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+// A value's data taken as text up to its first zero byte, whatever its type.
+// Data that fills the buffer without a zero is too long, like data that
+// does not fit at all; either way the text stays empty.
+bool query_text(HKEY key, const char* value_name, char (&text)[256])
+{
+    DWORD size = sizeof text;
+    const LONG result = RegQueryValueExA(key, value_name, nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(text), &size);
+    if (result == ERROR_SUCCESS && std::memchr(text, '\0', sizeof text) != nullptr)
+        return true;
+    std::memset(text, 0, sizeof text);
+    return false;
+}
+}
+
+InstallInfo read_install_info()
+{
+    InstallInfo info{};
+    char subkey[256] = {};
+    LoadStringA(program_instance, IDS_INSTALL_KEY, subkey, sizeof subkey);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return info;
+    info.path_found = query_text(key, "Path", info.path);
+    info.version_found = query_text(key, "Version", info.version);
+    RegCloseKey(key);
+    return info;
+}

@@ -1,0 +1,47 @@
+// Quensel.exe: the graphics settings tool. It checks that Direct3D 9 and the
+// game are installed, then lets the player pick the display mode and start
+// the game.
+#include "direct3d_report.h"
+#include "install_info.h"
+#include "program_instance.h"
+#include "settings_dialog.h"
+#include "ui_texts.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+HINSTANCE program_instance = nullptr;
+
+namespace {
+constexpr char supported_version[] = "1.00";
+
+// The runtime stays loaded for the rest of the process.
+bool direct3d_present()
+{
+    const HMODULE runtime = LoadLibraryA("d3d9.dll");
+    return runtime != nullptr && GetProcAddress(runtime, "Direct3DCreate9") != nullptr;
+}
+
+bool game_installed()
+{
+    const InstallInfo install = read_install_info();
+    return install.version_found && std::strcmp(install.version, supported_version) == 0;
+}
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    program_instance = instance;
+    if (!direct3d_present()) {
+        report_missing_direct3d(nullptr);
+        return 0;
+    }
+    if (!game_installed()) {
+        MessageBoxA(nullptr, ui_texts.game_missing_text(), "", MB_OK);
+        return 0;
+    }
+    SettingsDialog dialog;
+    dialog.run(GetActiveWindow());
+    return 0;
+}

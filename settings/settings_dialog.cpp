@@ -1,0 +1,144 @@
+#include "settings_dialog.h"
+
+#include "install_info.h"
+#include "program_instance.h"
+#include "resources/resource.h"
+#include "video_settings.h"
+
+#include <cstdio>
+
+namespace {
+constexpr char game_start_program[] = "Velmora.exe";
+
+// The mode written when no listed mode is chosen and VIDEO.DAT gave none.
+constexpr UINT fallback_width = 1024;
+constexpr UINT fallback_height = 768;
+}
+
+POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area)
+{
+    const LONG width = window.right - window.left;
+    const LONG height = window.bottom - window.top;
+    LONG x = (centre.left + centre.right) / 2 - width / 2;
+    LONG y = (centre.top + centre.bottom) / 2 - height / 2;
+    if (x < work_area.left)
+        x = work_area.left;
+    else if (x + width > work_area.right)
+        x = work_area.right - width;
+    if (y < work_area.top)
+        y = work_area.top;
+    else if (y + height > work_area.bottom)
+        y = work_area.bottom - height;
+    return {x, y};
+}
+
+INT_PTR SettingsDialog::run(HWND owner)
+{
+    return DialogBoxParamA(program_instance, MAKEINTRESOURCEA(IDD_SETTINGS), owner, procedure,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK SettingsDialog::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<SettingsDialog*>(lparam);
+        SetWindowLongPtrA(window, DWLP_USER, lparam);
+        dialog->window = window;
+        dialog->center_dialog();
+        const HICON icon = LoadIconA(program_instance, MAKEINTRESOURCEA(IDI_QUENSEL));
+        SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        return dialog->init_display_lists();
+    }
+    auto* dialog = reinterpret_cast<SettingsDialog*>(GetWindowLongPtrA(window, DWLP_USER));
+    if (dialog == nullptr)
+        return FALSE;
+    if (message == WM_NCDESTROY)
+        dialog->window = nullptr;
+    LRESULT result = 0;
+    if (message != WM_COMMAND || !dialog->handle_command(LOWORD(wparam), HIWORD(wparam), result))
+        return FALSE;
+    SetWindowLongPtrA(window, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+bool SettingsDialog::handle_command(WORD id, WORD notification, LRESULT& result)
+{
+    result = 0;
+    switch (id) {
+    case IDC_LAUNCH_GAME:
+        launch_game(id);
+        result = 1;
+        return true;
+    case IDC_CANCEL:
+        EndDialog(window, IDC_CANCEL);
+        return true;
+    case IDC_DEFAULT:
+        select_defaults();
+        return true;
+    case IDC_DISPLAY_MODES:
+    case IDC_HARDWARE_PERFORMANCE:
+        // The choice is read only when the game is launched.
+        return notification == CBN_SELCHANGE;
+    default:
+        return false;
+    }
+}
+
+void SettingsDialog::center_dialog()
+{
+    RECT dialog;
+    GetWindowRect(window, &dialog);
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner != nullptr) {
+        const LONG style = GetWindowLongA(owner, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || (style & WS_MINIMIZE))
+            owner = nullptr;
+    }
+    RECT work_area;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+    RECT centre = work_area;
+    if (owner != nullptr)
+        GetWindowRect(owner, &centre);
+    const POINT position = centred_position(dialog, centre, work_area);
+    SetWindowPos(window, nullptr, position.x, position.y, -1, -1,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool SettingsDialog::hardware_performance_selected() const
+{
+    // With nothing selected the item data is CB_ERR, which reads as on: the default.
+    const HWND list = GetDlgItem(window, IDC_HARDWARE_PERFORMANCE);
+    const LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    return SendMessageA(list, CB_GETITEMDATA, position, 0) != 0;
+}
+
+void SettingsDialog::launch_game(int control_id)
+{
+    const InstallInfo install = read_install_info();
+    D3DDISPLAYMODE mode{};
+    if (selected_display_mode(mode)) {
+        video_settings.width = mode.Width;
+        video_settings.height = mode.Height;
+        video_settings.refresh_rate = mode.RefreshRate;
+    } else if (!settings_loaded) {
+        video_settings.width = fallback_width;
+        video_settings.height = fallback_height;
+        video_settings.refresh_rate = 0;
+    }
+    video_settings.bits_per_pixel = 32;
+    video_settings.hardware_performance = hardware_performance_selected() ? 1 : 0;
+
+    // Quoted, so a directory with blanks can never start another program.
+    char command[sizeof install.path + sizeof game_start_program + 3];
+    if (install.path_found) {
+        // The launcher finds the game's files in its current directory.
+        SetCurrentDirectoryA(install.path);
+        video_settings.save();
+        std::snprintf(command, sizeof command, "\"%s\\%s\"", install.path, game_start_program);
+    } else {
+        video_settings.save();
+        std::snprintf(command, sizeof command, "\"%s\"", game_start_program);
+    }
+    EndDialog(window, control_id);
+    WinExec(command, SW_SHOWMAXIMIZED);
+}

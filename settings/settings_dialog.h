@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include <d3d9.h>
+
+// Where a window W x H goes when centred on `centre` and kept inside `work_area`.
+POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area);
+
+// The tool's one window: the player picks a full-screen mode and the
+// hardware-performance option, then launches the game or leaves.
+struct SettingsDialog {
+    HWND window = nullptr;
+    // Set up with the lists and held until the process ends.
+    IDirect3D9* direct3d = nullptr;
+    D3DDEVTYPE device_type{};
+    // Whether VIDEO.DAT was read when the lists were filled.
+    bool settings_loaded = false;
+
+    // Shows the dialog modally and returns how it ended.
+    INT_PTR run(HWND owner);
+
+    void center_dialog();
+    void launch_game(int control_id);
+
+    // The display-mode and hardware-performance lists.
+    bool init_display_lists();
+    void fill_display_modes(HWND list);
+    void fill_performance_list(HWND list);
+    bool is_listed_resolution(UINT width, UINT height) const;
+    bool mode_format_usable(UINT adapter, D3DFORMAT display_format, BOOL windowed) const;
+    D3DFORMAT find_back_buffer_format(UINT adapter, D3DFORMAT display_format, BOOL windowed) const;
+    D3DFORMAT find_depth_format(UINT adapter, D3DFORMAT display_format, D3DFORMAT render_target) const;
+    bool mode_of_entry(LRESULT item_value, D3DDISPLAYMODE& mode) const;
+    void select_saved_settings();
+    void select_defaults();
+    bool selected_display_mode(D3DDISPLAYMODE& mode) const;
+
+private:
+    static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    bool handle_command(WORD id, WORD notification, LRESULT& result);
+    bool hardware_performance_selected() const;
+};

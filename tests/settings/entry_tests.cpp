@@ -1,0 +1,114 @@
+// Quensel.exe's start-up checks, as the player meets them.
+#include "dll_override.h"
+#include "install_key.h"
+#include "sample_installation.h"
+#include "window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+constexpr char directx_missing[] = "You haven't installed DirectX 9.0c";
+constexpr char game_missing[] = "You haven't installed Velmora";
+
+class SettingsToolEntry : public ::testing::Test {
+protected:
+    void SetUp() override { key.install(installation.path()); }
+
+    // Puts the sample program where the tool looks for the DirectX setup.
+    void plant_directx_setup() const
+    {
+        installation.root().make_dir("desktop\\DirectX9");
+        copy_file(build_file("sample_program.exe"), desktop() + "\\DirectX9\\dxsetup.exe");
+    }
+    // A d3d9.dll of the tests' own beside the tool, used instead of Wine's.
+    void use_fake_direct3d(const std::string& fake)
+    {
+        copy_file(build_file(fake), installation.file("d3d9.dll"));
+        direct3d_override = std::make_unique<DllOverride>("Quensel.exe", "d3d9", "native");
+    }
+    void disable_direct3d()
+    {
+        direct3d_override = std::make_unique<DllOverride>("Quensel.exe", "d3d9", "");
+    }
+
+    // Where the player starts the tool from.
+    std::string desktop() const { return installation.root().make_dir("desktop"); }
+
+    // Starts the tool, checks that it shows just this box, and closes it.
+    void expect_only_box(const std::string& text)
+    {
+        ChildProcess tool;
+        ASSERT_TRUE(tool.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+        const HWND box = wait_for_message_box(tool.id(), "");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_text(box), text);
+        EXPECT_TRUE(shows_control(box, IDOK));
+        EXPECT_FALSE(shows_control(box, IDCANCEL));
+        EXPECT_TRUE(installation.starts().empty()) << "nothing starts before the box is closed";
+        press_button(box, IDOK);
+        ASSERT_TRUE(tool.wait_for_all());
+        EXPECT_EQ(tool.exit_code(), 0u);
+    }
+
+    SampleInstallation installation;
+    InstallKey key;
+    std::unique_ptr<DllOverride> direct3d_override;
+};
+}
+
+TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
+{
+    plant_directx_setup();
+    disable_direct3d();
+    expect_only_box(directx_missing);
+
+    const std::vector<ProgramStart> starts = installation.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, desktop() + "\\DirectX9\\dxsetup.exe");
+    EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
+    EXPECT_EQ(starts[0].directory, desktop());
+}
+
+TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)
+{
+    key.remove("Version");
+    disable_direct3d();
+    expect_only_box(directx_missing);
+    EXPECT_TRUE(installation.starts().empty());
+}
+
+TEST_F(SettingsToolEntry, ARuntimeWithoutItsEntryPointCountsAsMissing)
+{
+    plant_directx_setup();
+    use_fake_direct3d("fake_d3d9_without_create.dll");
+    expect_only_box(directx_missing);
+    EXPECT_EQ(installation.starts().size(), 1u);
+}
+
+TEST_F(SettingsToolEntry, WithoutASetupProgramNothingMoreHappens)
+{
+    disable_direct3d();
+    expect_only_box(directx_missing);
+    EXPECT_TRUE(installation.starts().empty());
+}
+
+TEST_F(SettingsToolEntry, OnlyVersionOneHundredCountsAsInstalled)
+{
+    plant_directx_setup();
+    for (const char* version : {"1.0", "1.000", " 1.00", "1.00 ", ""}) {
+        SCOPED_TRACE(version);
+        key.set("Version", version);
+        expect_only_box(game_missing);
+    }
+    key.remove("Version");
+    expect_only_box(game_missing);
+    EXPECT_TRUE(installation.starts().empty()) << "the setup program is for DirectX only";
+}
+
+TEST_F(SettingsToolEntry, WithoutAnInstallationKeyTheGameIsMissing)
+{
+    key.uninstall();
+    expect_only_box(game_missing);
+}

@@ -1,0 +1,287 @@
+// The whole chain as a player drives it: Quensel.exe with the real Direct3D
+// in the virtual desktop, its dialog, then Velmora.exe and the game.
+#include "dll_override.h"
+#include "install_key.h"
+#include "resources/resource.h"
+#include "sample_installation.h"
+#include "video_settings.h"
+#include "window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
+
+namespace {
+std::string bytes_of(const VideoSettings& settings)
+{
+    return std::string(reinterpret_cast<const char*>(&settings), sizeof settings);
+}
+
+constexpr char default_mode[] = "1024 x 768 (32bits) - 60Hz";
+constexpr char small_mode[] = "800 x 600 (32bits) - 60Hz";
+
+// Quensel.exe as the player started it, with its dialog once it shows.
+struct SettingsTool {
+    ChildProcess process;
+    HWND dialog = nullptr;
+
+    // Waits for the tool and everything it started; it always ends with 0.
+    void expect_finished()
+    {
+        ASSERT_TRUE(process.wait_for_all());
+        EXPECT_EQ(process.exit_code(), 0u);
+    }
+    int position_of(const std::string& entry) const
+    {
+        const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i] == entry)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    void choose_mode(const std::string& entry) { choose_entry(dialog, IDC_DISPLAY_MODES, position_of(entry)); }
+};
+
+class GameStartChain : public ::testing::Test {
+protected:
+    explicit GameStartChain(const std::string& directory = "Velmora") : installation(directory) {}
+
+    void SetUp() override
+    {
+        key.install(installation.path());
+        // The first build declines this processor; the active library is outdated.
+        installation.put("RVX_SSE.DLL", LibraryBytes::rejects);
+        installation.put("RVX_K3D.DLL", LibraryBytes::accepts_b);
+        installation.put("RVX_X87.DLL", LibraryBytes::accepts_c);
+        installation.put("RVX_87.DLL", LibraryBytes::accepts_c);
+    }
+
+    // Where the player starts the tool from: not the installation directory.
+    std::string desktop() const { return installation.root().make_dir("desktop"); }
+    std::string settings_file() const { return installation.file("VIDEO.DAT"); }
+
+    // Starts the tool and waits for its dialog.
+    void open(SettingsTool& tool) const
+    {
+        ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+        tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
+        ASSERT_NE(tool.dialog, nullptr);
+    }
+    // Puts the sample program in the launcher's place, to see how it is started.
+    void replace_launcher_with_sample() const
+    {
+        copy_file(build_file("sample_program.exe"), installation.file("Velmora.exe"));
+    }
+
+    // The launcher ran from the installation directory: the game it started
+    // inherited that directory, and this processor's library is installed.
+    void expect_game_started_by_the_launcher() const
+    {
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].program, installation.file("VLM.EXE"));
+        EXPECT_EQ(starts[0].directory, installation.path());
+        EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
+        EXPECT_EQ(installation.contents("RVX_OLD.DLL"), library_bytes(LibraryBytes::accepts_c));
+    }
+
+    SampleInstallation installation;
+    InstallKey key;
+};
+}
+
+TEST_F(GameStartChain, DialogOpensCentredWithTheAdaptersModes)
+{
+    SettingsTool tool;
+    open(tool);
+    const std::vector<std::string> modes = list_entries(tool.dialog, IDC_DISPLAY_MODES);
+    const std::regex mode_text(R"((800 x 600|1024 x 768) \(32bits\)( - [1-9][0-9]*Hz)?)");
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(modes[i], mode_text)) << modes[i];
+        EXPECT_LE(entry_value(tool.dialog, IDC_DISPLAY_MODES, static_cast<int>(i)) >> 16, 2);
+    }
+    ASSERT_GE(tool.position_of(small_mode), 0);
+    ASSERT_GE(tool.position_of(default_mode), 0);
+    EXPECT_EQ(list_entries(tool.dialog, IDC_HARDWARE_PERFORMANCE),
+              (std::vector<std::string>{"Enable", "Disable"}));
+    // Without VIDEO.DAT: the last 1024 x 768 mode, and "Enable".
+    const int selected = selected_entry(tool.dialog, IDC_DISPLAY_MODES);
+    ASSERT_GE(selected, tool.position_of(default_mode));
+    EXPECT_EQ(modes[static_cast<std::size_t>(selected)].substr(0, 10), "1024 x 768");
+    EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 0);
+
+    RECT placed;
+    RECT work_area;
+    GetWindowRect(tool.dialog, &placed);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+    EXPECT_EQ(placed.left, (work_area.left + work_area.right) / 2 - (placed.right - placed.left) / 2);
+    EXPECT_EQ(placed.top, (work_area.top + work_area.bottom) / 2 - (placed.bottom - placed.top) / 2);
+
+    press_button(tool.dialog, IDC_CANCEL);
+    tool.expect_finished();
+}
+
+TEST_F(GameStartChain, LeavingTheDialogStoresAndStartsNothing)
+{
+    const VideoSettings previous{800, 600, 32, 60, 0};
+    const struct {
+        const char* title;
+        std::function<void(HWND)> leave;
+    } ways[] = {
+        {"Cancel", [](HWND dialog) { press_button(dialog, IDC_CANCEL); }},
+        {"Escape", [](HWND dialog) { press_key(dialog, VK_ESCAPE); }},
+        {"close box", [](HWND dialog) { click_close_box(dialog); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.title);
+        write_file(settings_file(), bytes_of(previous));
+        SettingsTool tool;
+        open(tool);
+        tool.choose_mode(default_mode);
+        choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 0);
+        way.leave(tool.dialog);
+        tool.expect_finished();
+        EXPECT_EQ(read_file(settings_file()), bytes_of(previous));
+        EXPECT_TRUE(installation.starts().empty());
+    }
+}
+
+TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
+{
+    SettingsTool tool;
+    open(tool);
+    tool.choose_mode(small_mode);
+    choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 1);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_EQ(read_file(settings_file()), bytes_of({800, 600, 32, 60, 0}));
+    expect_game_started_by_the_launcher();
+}
+
+TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
+{
+    SettingsTool tool;
+    open(tool);
+    tool.choose_mode(small_mode);
+    choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 1);
+    press_button(tool.dialog, IDC_DEFAULT);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    const std::optional<std::string> stored = read_file(settings_file());
+    ASSERT_TRUE(stored.has_value() && stored->size() == sizeof(VideoSettings));
+    VideoSettings settings;
+    std::memcpy(&settings, stored->data(), sizeof settings);
+    EXPECT_EQ(settings.width, 1024u);
+    EXPECT_EQ(settings.height, 768u);
+    EXPECT_EQ(settings.bits_per_pixel, 32u);
+    EXPECT_EQ(settings.hardware_performance, 1);
+    expect_game_started_by_the_launcher();
+}
+
+TEST_F(GameStartChain, TheStoredChoiceIsPreselected)
+{
+    write_file(settings_file(), bytes_of({800, 600, 32, 60, 0}));
+    SettingsTool tool;
+    open(tool);
+    EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), tool.position_of(small_mode));
+    EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 1);
+    press_button(tool.dialog, IDC_CANCEL);
+    tool.expect_finished();
+}
+
+TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
+{
+    write_file(settings_file(), bytes_of({1280, 1024, 32, 60, 0}));
+    SettingsTool tool;
+    open(tool);
+    EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), -1);
+    EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 1);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_EQ(read_file(settings_file()), bytes_of({1280, 1024, 32, 60, 0}));
+    expect_game_started_by_the_launcher();
+}
+
+TEST_F(GameStartChain, TheLauncherStartsMaximisedFromTheInstallationDirectory)
+{
+    replace_launcher_with_sample();
+    SettingsTool tool;
+    open(tool);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    const std::vector<ProgramStart> starts = installation.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, installation.file("Velmora.exe"));
+    EXPECT_EQ(starts[0].command_line, "\"" + installation.file("Velmora.exe") + "\"");
+    EXPECT_EQ(starts[0].directory, installation.path());
+    EXPECT_EQ(starts[0].show, SW_SHOWMAXIMIZED);
+}
+
+TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundByName)
+{
+    key.remove("Path");
+    replace_launcher_with_sample();
+    SettingsTool tool;
+    open(tool);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_TRUE(read_file(desktop() + "\\VIDEO.DAT").has_value());
+    EXPECT_FALSE(exists(settings_file()));
+    const std::vector<ProgramStart> starts = installation.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, installation.file("Velmora.exe"));
+    EXPECT_EQ(starts[0].command_line, "\"Velmora.exe\"");
+    EXPECT_EQ(starts[0].directory, desktop());
+    EXPECT_EQ(starts[0].show, SW_SHOWMAXIMIZED);
+}
+
+TEST_F(GameStartChain, ARuntimeThatYieldsNoDirect3DIsReportedOverTheDialog)
+{
+    copy_file(build_file("fake_d3d9_without_object.dll"), installation.file("d3d9.dll"));
+    const DllOverride fake_runtime("Quensel.exe", "d3d9", "native");
+    SettingsTool tool;
+    ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+    const HWND box = wait_for_message_box(tool.process.id(), "");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");
+    EXPECT_EQ(window_text(GetWindow(box, GW_OWNER)), "Velmora");
+    press_button(box, IDOK);
+
+    tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
+    ASSERT_NE(tool.dialog, nullptr);
+    EXPECT_TRUE(list_entries(tool.dialog, IDC_DISPLAY_MODES).empty());
+    EXPECT_TRUE(list_entries(tool.dialog, IDC_HARDWARE_PERFORMANCE).empty());
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_EQ(read_file(settings_file()), bytes_of({1024, 768, 32, 0, 1}));
+    expect_game_started_by_the_launcher();
+}
+
+class GameStartChainWithABlank : public GameStartChain {
+protected:
+    GameStartChainWithABlank() : GameStartChain("Velmora Games\\Velmora") {}
+};
+
+TEST_F(GameStartChainWithABlank, AProgramAtTheUnquotedPrefixNeverRuns)
+{
+    const std::string planted = installation.root() / "Velmora.exe";
+    copy_file(build_file("sample_program.exe"), planted);
+    SettingsTool tool;
+    open(tool);
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    for (const ProgramStart& start : installation.starts())
+        EXPECT_NE(start.program, planted);
+    expect_game_started_by_the_launcher();
+}

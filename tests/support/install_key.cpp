@@ -1,0 +1,49 @@
+#include "install_key.h"
+
+namespace {
+constexpr char install_subkey[] = "Software\\Tarsica Software\\Velmora";
+}
+
+InstallKey::InstallKey()
+{
+    uninstall();
+}
+
+InstallKey::~InstallKey()
+{
+    uninstall();
+}
+
+void InstallKey::uninstall() const
+{
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, install_subkey);
+}
+
+void InstallKey::set(const char* name, const std::string& text) const
+{
+    set_raw(name, REG_SZ, std::string(text.c_str(), text.size() + 1));
+}
+
+void InstallKey::set_raw(const char* name, DWORD type, const std::string& bytes) const
+{
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                   static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}
+
+void InstallKey::remove(const char* name) const
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueA(key, name);
+    RegCloseKey(key);
+}
+
+void InstallKey::install(const std::string& path) const
+{
+    set("Path", path);
+    set("Version", "1.00");
+}
