@@ -6,6 +6,7 @@ set -eu
 prefix=$1
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 rm -rf "$prefix"
+mkdir -p "$(dirname "$prefix")"
 # No Mono or Gecko: nothing here needs them and nothing may be downloaded.
 WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot -i
 wineserver -w

@@ -1,0 +1,101 @@
+// Plays the settings tool for the demo the way a player does: opens
+// Quensel.exe from the installation directory, tells what its lists offer,
+// saves a picture of the dialog, presses "Launch Game" and waits until the
+// launcher and the game it starts have run.
+//   demo_player INSTALLATION_DIRECTORY PICTURE.bmp
+#include "child_process.h"
+#include "resources/resource.h"
+#include "window_driver.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+void print_list(HWND dialog, int list_id, const char* title)
+{
+    std::printf("%s:\n", title);
+    const std::vector<std::string> entries = list_entries(dialog, list_id);
+    const int selected = selected_entry(dialog, list_id);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        std::printf("  %s %s\n", static_cast<int>(i) == selected ? "[x]" : "[ ]", entries[i].c_str());
+}
+
+// A 24-bit picture of what the screen shows of the window.
+bool save_picture(HWND window, const std::string& path)
+{
+    RECT place;
+    GetWindowRect(window, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    SelectObject(memory, previous);
+
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::vector<char> pixels(row * static_cast<DWORD>(height));
+    const bool read = GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(),
+                                reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) == height;
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    return read && static_cast<bool>(out);
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: demo_player INSTALLATION_DIRECTORY PICTURE.bmp\n");
+        return 2;
+    }
+    const std::string installation = argv[1];
+    ChildProcess tool;
+    if (!tool.start("\"" + installation + "\\Quensel.exe\"", installation)) {
+        std::fprintf(stderr, "Quensel.exe did not start\n");
+        return 1;
+    }
+    const HWND dialog = wait_for_window(tool.id(), "Velmora", "#32770");
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "the settings dialog did not open\n");
+        return 1;
+    }
+    // Let the dialog finish painting before its picture is taken.
+    Sleep(500);
+    std::printf("The settings dialog \"%s\" opened.\n", window_text(dialog).c_str());
+    print_list(dialog, IDC_DISPLAY_MODES, "Screen resolution");
+    print_list(dialog, IDC_HARDWARE_PERFORMANCE, "Hardware performance");
+    if (!save_picture(dialog, argv[2]))
+        std::fprintf(stderr, "no picture of the dialog could be taken\n");
+
+    std::printf("Pressing \"%s\"...\n", window_text(GetDlgItem(dialog, IDC_LAUNCH_GAME)).c_str());
+    press_button(dialog, IDC_LAUNCH_GAME);
+    if (!tool.wait_for_all()) {
+        std::fprintf(stderr, "the settings tool, launcher or game did not finish\n");
+        return 1;
+    }
+    std::printf("Quensel.exe ended with exit code %lu.\n", tool.exit_code());
+    return 0;
+}
