@@ -117,12 +117,11 @@ TEST(LibrarySelection, OldCopyIsFoundInADirectoryNamedLikeTheLibrary)
     run_and_expect(installation, {B::accepts_a, B::none, B::none, B::accepts_a, B::accepts_b});
 }
 
-// Run with a double-byte system code page (Traditional Chinese): the
-// directory's second byte is a lower-case letter's code.
+// Run on its own with a double-byte system code page (Traditional Chinese):
+// the directory's second byte is a lower-case letter's code.
 TEST(DoubleByteDirectory, OldCopyBesideTheLibraryIsFound)
 {
-    if (!IsDBCSLeadByte(0xA5))
-        GTEST_SKIP() << "needs a double-byte system code page";
+    ASSERT_TRUE(IsDBCSLeadByte(0xA5)) << "needs code page 950, not " << GetACP();
     const SampleInstallation installation("\xA5\x61");
     put_libraries(installation, {B::accepts_a, B::none, B::none, B::accepts_b, B::old_copy});
     run_and_expect(installation, {B::accepts_a, B::none, B::none, B::accepts_a, B::accepts_b});
