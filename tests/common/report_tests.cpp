@@ -125,11 +125,11 @@ TEST_F(ReadRetry, NoGivesUp)
     EXPECT_FALSE(reading.get());
 }
 
-TEST(FatalError, ShowsItsBoxThenEndsThroughTheRuntimesExit)
+TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
 {
     TempDir markers;
     ChildProcess probe;
-    ASSERT_TRUE(probe.start(probe_command("fatal \"" + markers.path() + "\""), ""));
+    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), ""));
     const HWND box = wait_for_message_box(probe.id(), "Dunmere");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(message_text(box), "Probe 42: failed");
@@ -140,20 +140,9 @@ TEST(FatalError, ShowsItsBoxThenEndsThroughTheRuntimesExit)
     press_button(box, IDOK);
     ASSERT_TRUE(probe.wait());
     EXPECT_EQ(probe.exit_code(), fatal_exit_code);
+    EXPECT_EQ(probe.debug_output(), (std::vector<std::string>{"Probe 42: failed", "\n"}));
     EXPECT_TRUE(exists(markers / "atexit"));
     EXPECT_TRUE(exists(markers / "destructor"));
-}
-
-TEST(FatalError, TellsTheDebuggerTheTextThenALineFeed)
-{
-    TempDir markers;
-    ChildProcess probe;
-    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), ""));
-    const HWND box = wait_for_message_box(probe.id(), "Dunmere");
-    ASSERT_NE(box, nullptr);
-    press_button(box, IDOK);
-    ASSERT_TRUE(probe.wait());
-    EXPECT_EQ(probe.debug_output(), (std::vector<std::string>{"Probe 42: failed", "\n"}));
 }
 
 TEST(FatalError, EndsFileOpeningsThatCannotSucceed)
