@@ -6,6 +6,33 @@
 
 namespace {
 constexpr char report_caption[] = "Dunmere";
+
+// USER32 is loaded only when a box is shown: loading it brings up the
+// window system, which would cost every start of the game, and the launcher
+// has no window otherwise.
+template <typename Function>
+Function user32_function(const char* name)
+{
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    if (user32 == nullptr)
+        user32 = LoadLibraryA("user32.dll");
+    return user32 != nullptr
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+               : nullptr;
+}
+
+// The player's answer, or 0 when no box can be shown.
+int show_box(HWND owner, const char* text, UINT style)
+{
+    const auto message_box = user32_function<decltype(&MessageBoxA)>("MessageBoxA");
+    return message_box != nullptr ? message_box(owner, text, report_caption, style) : 0;
+}
+
+void show_cursor(BOOL show)
+{
+    if (const auto show_cursor = user32_function<decltype(&ShowCursor)>("ShowCursor"))
+        show_cursor(show);
+}
 }
 
 void fatal_error(const char* format, ...)
@@ -19,9 +46,9 @@ void fatal_error(const char* format, ...)
     OutputDebugStringA(text);
     OutputDebugStringA("\n");
     // The game may have hidden the cursor; the player needs it for the box.
-    ShowCursor(TRUE);
-    MessageBoxA(nullptr, text, report_caption, MB_OK | MB_ICONERROR);
-    ShowCursor(FALSE);
+    show_cursor(TRUE);
+    show_box(nullptr, text, MB_OK | MB_ICONERROR);
+    show_cursor(FALSE);
     exit(-2);
 }
 
@@ -33,6 +60,6 @@ bool confirm_box(const char* text, HWND owner, UINT style)
         if (owner == nullptr)
             style |= MB_TASKMODAL;
     }
-    const int answer = MessageBoxA(owner, text, report_caption, style);
+    const int answer = show_box(owner, text, style);
     return answer == IDOK || answer == IDYES;
 }
