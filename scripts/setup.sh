@@ -8,6 +8,7 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64         # both widths of Windows programs
     wine wine64 xvfb xauth                          # running them, with a display
     googletest locales imagemagick                  # tests, code page 950, screenshots
+    hyperfine time python3                          # benchmarks: timing, peak memory, report
 )
 missing=()
 for package in "${packages[@]}"; do

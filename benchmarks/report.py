@@ -1,0 +1,364 @@
+#!/usr/bin/python3
+"""Writes the benchmark report (Markdown, on the output) from what
+benchmarks/measure.sh recorded, the sample libraries and the shipped
+32-bit programs.
+
+    report.py RESULTS LIBRARIES SHIPPED_BIN
+"""
+import datetime
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+from pathlib import Path
+
+KIB = 1024
+MIB = 1024 * 1024
+
+LIBRARY_SIZES = {"64k": 64 * KIB, "4m": 4 * MIB, "32m": 32 * MIB, "32m-sector": 32 * MIB}
+LIBRARY_NAMES = {"64k": "64 KiB", "4m": "4 MiB", "32m": "32 MiB", "32m-sector": "32 MiB, 512-byte sections"}
+STATES = ["equal", "missing", "different"]
+STATE_NAMES = {
+    "equal": "already equal",
+    "missing": "active missing",
+    "different": "active different",
+}
+LABELS = ["start_only", "start_user32", "read_compare", "velmora"]
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "msvcrt.dll"}
+SHIPPED_LIMIT = 256 * KIB
+OBJDUMP = "i686-w64-mingw32-objdump"
+REPOSITORY = Path(__file__).resolve().parent.parent
+
+
+def command_output(*command):
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return ""
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    low, _, high = statistics.quantiles(values, n=4, method="inclusive")
+    return low, high
+
+
+class Series:
+    """The runs of one program in one case: times in ms, peaks in KiB."""
+
+    def __init__(self, times, peaks=()):
+        self.times = times
+        self.peaks = list(peaks)
+
+    @property
+    def median(self):
+        return statistics.median(self.times)
+
+    @property
+    def spread(self):
+        low, high = quartiles(self.times)
+        return high - low
+
+    @property
+    def peak(self):
+        return statistics.median(self.peaks) * KIB
+
+
+def launcher_series(results, case, state):
+    times = {label: [] for label in LABELS}
+    for path in sorted(results.glob(f"{case}-{state}-*.json")):
+        if not re.fullmatch(rf"{re.escape(case)}-{state}-\d+\.json", path.name):
+            continue
+        for result in json.loads(path.read_text())["results"]:
+            times[result["command"]].extend(t * 1000 for t in result["times"])
+    series = {}
+    for label in LABELS:
+        peaks_file = results / f"{case}-{state}-{label}.rss"
+        peaks = [int(line) for line in peaks_file.read_text().split()] if peaks_file.exists() else []
+        series[label] = Series(times[label], peaks)
+    return series
+
+
+def dialog_series(results):
+    times = {}
+    for line in (results / "dialog.tsv").read_text().splitlines():
+        _, label, ms = line.split("\t")
+        times.setdefault(label, []).append(float(ms))
+    return {label: Series(values) for label, values in times.items()}
+
+
+def ms(value):
+    return f"{value:.1f}"
+
+
+def mib(value):
+    return f"{value / MIB:.1f}"
+
+
+def verdict(met):
+    return "**met**" if met else "**missed**"
+
+
+def machine_lines():
+    cpu = "unknown processor"
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    memory = 0
+    for line in Path("/proc/meminfo").read_text().splitlines():
+        if line.startswith("MemTotal:"):
+            memory = int(line.split()[1]) * KIB
+    wine = command_output("/usr/lib/wine/wine64", "--version").strip()
+    hyperfine = command_output("hyperfine", "--version").strip()
+    time_package = command_output("dpkg-query", "-W", "-f=${Version}", "time").strip()
+    return [
+        f"- Machine: {cpu}, {os.cpu_count()} cores, {memory / 2**30:.1f} GiB of memory, "
+        f"Linux {platform.release()}",
+        f"- Tools: {wine}, {hyperfine}, GNU time {time_package}",
+    ]
+
+
+def pe_sections(program):
+    """Each section's name and size, from objdump -h."""
+    sections = []
+    for line in command_output(OBJDUMP, "-h", "-w", str(program)).splitlines():
+        fields = line.split()
+        if len(fields) >= 7 and fields[0].isdigit():
+            sections.append((fields[1], int(fields[2], 16)))
+    return sections
+
+
+def imports(program):
+    """Each imported DLL with how many functions come from it, from objdump -p."""
+    table = {}
+    current = None
+    for line in command_output(OBJDUMP, "-p", str(program)).splitlines():
+        match = re.match(r"\s*DLL Name: (\S+)", line)
+        if match:
+            current = match.group(1)
+            table[current] = 0
+        elif current is not None and re.match(r"\s+[0-9a-f]+\s+[0-9]+\s+\S", line):
+            table[current] += 1
+        elif current is not None and not line.strip():
+            current = None
+    return table
+
+
+def main():
+    results, libraries, shipped = (Path(argument) for argument in sys.argv[1:4])
+    launcher = {
+        (case, state): launcher_series(results, case, state)
+        for case in ["64k", "4m", "32m"]
+        for state in STATES
+    }
+    sector = launcher_series(results, "32m-sector", "equal")
+    dialogs = dialog_series(results)
+    rounds = len(launcher[("32m", "equal")]["velmora"].times)
+    out = []
+    write = out.append
+
+    write("# Benchmarks")
+    write("")
+    # The last measurement's time, so a report written again later keeps its date.
+    measured = datetime.datetime.fromtimestamp((results / "dialog.tsv").stat().st_mtime,
+                                               datetime.timezone.utc)
+    write(f"Measured {measured:%Y-%m-%d %H:%M} UTC by `benchmarks/run.sh`, {rounds} timed "
+          f"rounds per case.")
+    write("")
+    out.extend(machine_lines())
+    sizes = ", ".join(
+        f"{LIBRARY_NAMES[name]} = {(libraries / f'vertex_{name}_page_1.dll').stat().st_size:,} bytes"
+        for name in ["64k", "4m", "32m"])
+    write(f"- Vertex libraries: {sizes}: sample builds whose tables fill the file, their "
+          f"sections page-aligned in it so that Wine maps them (one case below has them "
+          f"512 bytes apart)")
+    write("")
+    write("The 64-bit build runs under Wine in a prefix of its own with one persistent Wine "
+          "server, on a virtual display. Each program runs alternately with its baselines: "
+          "every round runs each once, in an order that turns every round, after a round "
+          "that is not kept. Figures are medians over the rounds; the spread is the "
+          "interquartile range; ratios are ratios of medians.")
+    write("")
+
+    write("## Velmora.exe: process start to exit")
+    write("")
+    write("hyperfine times each run of `wine64 PROGRAM` (the Wine process, from its start "
+          "to its exit) in the installation directory. Before every run the installation "
+          "is put back in its state, and the game the previous run started has ended.")
+    write("")
+    write("- *start only*: starts the game the same way and nothing else: the cost of "
+          "starting any program.")
+    write("- *start only + USER32*: the same program importing USER32.dll (one function, "
+          "never called): what that import alone costs every start. Velmora.exe loads USER32 "
+          "only when it shows a box.")
+    write("- *read + compare*: reads both libraries whole (one block and one read each), "
+          "compares them and starts the game; like the launcher it first copies the chosen "
+          "library when the active one is missing, and replaces the active one when they "
+          "differ. This is the file work the design cannot avoid.")
+    write("")
+    write("| Libraries | State | Start only ms | Start only + USER32 ms | Read + compare ms "
+          "| Velmora.exe ms (spread) | Velmora − start only ms | Velmora / read + compare |")
+    write("|---|---|---:|---:|---:|---:|---:|---:|")
+    for (case, state), series in launcher.items():
+        start, user32, read, velmora = (series[label] for label in LABELS)
+        write(f"| {LIBRARY_NAMES[case]} | {STATE_NAMES[state]} | {ms(start.median)} "
+              f"| {ms(user32.median)} | {ms(read.median)} | {ms(velmora.median)} "
+              f"({ms(velmora.spread)}) | {velmora.median - start.median:+.1f} "
+              f"| {velmora.median / read.median:.2f} |")
+    write("")
+
+    write("### Library sections 512 bytes apart in the file (32 MiB, already equal)")
+    write("")
+    write("The sample libraries above have their sections on page boundaries in the file "
+          "(4 KiB file alignment), so Wine maps them straight from the file. A build with "
+          "the linker's default 512-byte file alignment cannot be mapped: Wine reads each "
+          "library whole into fresh memory when the launcher probes it.")
+    write("")
+    page = launcher[("32m", "equal")]
+    write("| Sections in the file | Read + compare ms | Velmora.exe ms | Velmora − read + compare ms "
+          "| Velmora / read + compare |")
+    write("|---|---:|---:|---:|---:|")
+    for name, series in [("page-aligned", page), ("512-byte aligned", sector)]:
+        read, velmora = series["read_compare"], series["velmora"]
+        write(f"| {name} | {ms(read.median)} | {ms(velmora.median)} "
+              f"| {velmora.median - read.median:+.1f} | {velmora.median / read.median:.2f} |")
+    write("")
+
+    write("## Velmora.exe: peak memory")
+    write("")
+    write("`/usr/bin/time` records each run's peak resident set (VmHWM) of the Wine process, "
+          "which includes Wine's own DLLs and heaps. The program's own share is its peak less "
+          "the start-only baseline's, measured the same way in the same rounds; the "
+          "read + compare baseline's share, which holds both libraries at once, is shown "
+          "for comparison.")
+    write("")
+    write("| Libraries | State | Start only MiB | Start only + USER32 MiB | Read + compare MiB "
+          "| Velmora.exe MiB | Velmora − start only MiB | 2 × library MiB "
+          "| Read + compare − start only MiB |")
+    write("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for (case, state), series in launcher.items():
+        start, user32, read, velmora = (series[label] for label in LABELS)
+        write(f"| {LIBRARY_NAMES[case]} | {STATE_NAMES[state]} | {mib(start.peak)} "
+              f"| {mib(user32.peak)} | {mib(read.peak)} | {mib(velmora.peak)} "
+              f"| {mib(velmora.peak - start.peak)} | {mib(2 * LIBRARY_SIZES[case])} "
+              f"| {mib(read.peak - start.peak)} |")
+    write("")
+
+    write("## Quensel.exe: dialog ready")
+    write("")
+    write("`bench_dialog_timer.exe` starts each program and polls every 2 ms until its "
+          "dialog \"Velmora\" is visible and, for Quensel.exe, both lists answer CB_GETCOUNT "
+          "with entries; then it cancels the dialog and waits for the program to end. The "
+          "baseline `bench_empty_dialog.exe` creates the Direct3D 9 object, enumerates the "
+          "modes of the same three formats without checking them, and shows an empty dialog "
+          "of the same size and title. The settings a player saved (VIDEO.DAT) are present.")
+    write("")
+    quensel, empty = dialogs["quensel"], dialogs["empty_dialog"]
+    write("| Program | Dialog ready ms (spread) | Ratio |")
+    write("|---|---:|---:|")
+    write(f"| baseline: Direct3D 9 modes and an empty dialog | {ms(empty.median)} ({ms(empty.spread)}) | 1.00 |")
+    write(f"| Quensel.exe | {ms(quensel.median)} ({ms(quensel.spread)}) "
+          f"| {quensel.median / empty.median:.2f} |")
+    write("")
+
+    write("## Shipped programs (i686)")
+    write("")
+    write("`build/i686/bin`: file sizes, section sizes from `i686-w64-mingw32-objdump -h` "
+          "and import tables from `objdump -p`.")
+    write("")
+    write("| Program | File bytes | Code (.text) | Data and unwinding | Imports (.idata) "
+          "| Resources (.rsrc) | Relocations | File less resources |")
+    write("|---|---:|---:|---:|---:|---:|---:|---:|")
+    shipped_figures = {}
+    for name in ["Velmora.exe", "Quensel.exe"]:
+        program = shipped / name
+        sections = dict(pe_sections(program))
+        size = program.stat().st_size
+        code = sections.get(".text", 0)
+        resources = sections.get(".rsrc", 0)
+        table = sections.get(".idata", 0)
+        relocations = sections.get(".reloc", 0)
+        data = sum(sections.values()) - code - resources - table - relocations - sections.get(".bss", 0)
+        shipped_figures[name] = (size, resources, imports(program))
+        write(f"| {name} | {size:,} | {code:,} | {data:,} | {table:,} | {resources:,} "
+              f"| {relocations:,} | {size - resources:,} |")
+    write("")
+    for name, (_, _, table) in shipped_figures.items():
+        listed = ", ".join(f"{dll} ({count} functions)" for dll, count in table.items())
+        write(f"- {name} imports {listed}.")
+    write("")
+
+    write("## Targets")
+    write("")
+    start64, user64, read64, velmora64 = (launcher[("64k", "equal")][label] for label in LABELS)
+    start32, user32, read32, velmora32 = (launcher[("32m", "equal")][label] for label in LABELS)
+    ratio32 = velmora32.median / read32.median
+    write(f"- Velmora.exe, 32 MiB libraries already equal, at most 1.15 × read + compare: "
+          f"{ratio32:.2f} ({ms(velmora32.median)} ms against {ms(read32.median)} ms), "
+          f"{verdict(ratio32 <= 1.15)}.")
+    extra64 = velmora64.median - start64.median
+    write(f"- Velmora.exe, 64 KiB libraries already equal, within the noise of start only "
+          f"(its median at most the start-only spread above the start-only median): "
+          f"{extra64:+.1f} ms over {ms(start64.median)} ms, against a spread of "
+          f"{ms(start64.spread)} ms, {verdict(extra64 <= start64.spread)}.")
+    worst = max(
+        (series["velmora"].peak - series["start_only"].peak - 2 * LIBRARY_SIZES[case], case, state)
+        for (case, state), series in launcher.items())
+    write(f"- Velmora.exe peak memory, its own share, at most 2 × library + 8 MiB: at most "
+          f"{mib(worst[0])} MiB over 2 × library ({LIBRARY_NAMES[worst[1]]}, "
+          f"{STATE_NAMES[worst[2]]}), {verdict(worst[0] <= 8 * MIB)}.")
+    dialog_ratio = quensel.median / empty.median
+    write(f"- Quensel.exe dialog ready at most 1.5 × baseline: {dialog_ratio:.2f}, "
+          f"{verdict(dialog_ratio <= 1.5)}.")
+    for name, (size, resources, table) in shipped_figures.items():
+        system_only = all(dll.lower() in SYSTEM_DLLS for dll in table)
+        write(f"- {name} at most 256 KiB ({SHIPPED_LIMIT:,} bytes): {size:,} bytes, "
+              f"{verdict(size <= SHIPPED_LIMIT)}; imports only Windows system DLLs: "
+              f"{verdict(system_only)}.")
+    write("")
+
+    write("## Notes")
+    write("")
+    import_ms = user64.median - start64.median
+    import_memory = user64.peak - start64.peak
+    if any(dll.lower() == "user32.dll" for dll in shipped_figures["Velmora.exe"][2]):
+        write(f"- Velmora.exe imports USER32.dll. Under Wine, loading USER32 starts the window "
+              f"system in the process (win32u, gdi32, the display driver and its connection to "
+              f"the display) whether a box is shown or not: {import_ms:.1f} ms and "
+              f"{mib(import_memory)} MiB on every start (start only + USER32 against start "
+              f"only, 64 KiB, already equal). Loading USER32 when a box is to be shown, instead "
+              f"of importing it, removes the cost.")
+    else:
+        write(f"- Importing USER32.dll would cost every start {import_ms:.1f} ms and "
+              f"{mib(import_memory)} MiB under Wine (start only + USER32 against start only, "
+              f"64 KiB, already equal): loading it starts the window system in the process. "
+              f"Velmora.exe therefore loads USER32 only when it shows a box.")
+    write(f"- With 64 KiB libraries already equal Velmora.exe takes "
+          f"{velmora64.median - read64.median:+.1f} ms over read + compare: beyond reading, "
+          f"the selection loads the active library (to learn which file the game would load) "
+          f"and the chosen build (to run its processor check), each once; no baseline that "
+          f"skips those loads does the launcher's work.")
+    sector_cost = sector["velmora"].median - page["velmora"].median
+    write(f"- Wine maps a library whose sections are page-aligned in the file; one with "
+          f"512-byte alignment it reads whole into fresh memory. With 32 MiB libraries the "
+          f"launcher's two loads (the active library, then the chosen one) then cost "
+          f"{sector_cost:.1f} ms more, {sector['velmora'].median / sector['read_compare'].median:.2f} "
+          f"× read + compare. The vertex libraries should be linked with 4 KiB file alignment "
+          f"(MinGW `-Wl,--file-alignment=4096`, Microsoft `/FILEALIGN:4096`).")
+    size, resources, _ = shipped_figures["Quensel.exe"]
+    picture = REPOSITORY / "settings" / "resources" / "background.bmp"
+    write(f"- Quensel.exe is {size:,} bytes because of its resources ({resources:,} bytes), "
+          f"nearly all the 400 × 300 24-bit background picture the product requires "
+          f"({picture.stat().st_size:,} bytes uncompressed); without them it is "
+          f"{size - resources:,} bytes.")
+    write("")
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
