@@ -44,6 +44,12 @@ struct SettingsTool {
         return -1;
     }
     void choose_mode(const std::string& entry) { choose_entry(dialog, IDC_DISPLAY_MODES, position_of(entry)); }
+    // The player's usual change: the small mode without hardware performance.
+    void choose_small_mode_without_performance()
+    {
+        choose_mode(small_mode);
+        choose_entry(dialog, IDC_HARDWARE_PERFORMANCE, 1);
+    }
 };
 
 class GameStartChain : public ::testing::Test {
@@ -154,8 +160,7 @@ TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
 {
     SettingsTool tool;
     open(tool);
-    tool.choose_mode(small_mode);
-    choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 1);
+    tool.choose_small_mode_without_performance();
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
@@ -167,8 +172,7 @@ TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
 {
     SettingsTool tool;
     open(tool);
-    tool.choose_mode(small_mode);
-    choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 1);
+    tool.choose_small_mode_without_performance();
     press_button(tool.dialog, IDC_DEFAULT);
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();

@@ -2,23 +2,31 @@
 
 #include <windows.h>
 
+namespace {
+// The bytes of a library the tests built.
+std::string built(const char* name)
+{
+    return read_file(build_file(name)).value();
+}
+}
+
 std::string library_bytes(LibraryBytes bytes)
 {
     switch (bytes) {
     case LibraryBytes::none:
         return {};
     case LibraryBytes::accepts_a:
-        return read_file(build_file("vertex_accepts_a.dll")).value();
+        return built("vertex_accepts_a.dll");
     case LibraryBytes::accepts_b:
-        return read_file(build_file("vertex_accepts_b.dll")).value();
+        return built("vertex_accepts_b.dll");
     case LibraryBytes::accepts_c:
-        return read_file(build_file("vertex_accepts_c.dll")).value();
+        return built("vertex_accepts_c.dll");
     case LibraryBytes::accepts_minus_one:
-        return read_file(build_file("vertex_accepts_minus_one.dll")).value();
+        return built("vertex_accepts_minus_one.dll");
     case LibraryBytes::rejects:
-        return read_file(build_file("vertex_rejects.dll")).value();
+        return built("vertex_rejects.dll");
     case LibraryBytes::without_check:
-        return read_file(build_file("vertex_without_check.dll")).value();
+        return built("vertex_without_check.dll");
     case LibraryBytes::old_copy:
         return "a stale old copy";
     case LibraryBytes::accepts_a_one_byte_changed: {
