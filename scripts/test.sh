@@ -1,9 +1,26 @@
 #!/bin/bash
-# Sets up what is missing, builds both widths and runs every test: the checks
-# of the shipped 32-bit programs, and the 64-bit build under Wine on a
-# virtual display.
+# Sets up what is missing, builds both widths with their tests and runs the
+# whole suite on both, under Wine on a virtual display: the shipped i686
+# programs under 32-bit Wine, the x86_64 build under wine64. Both runs must
+# pass the same number of tests, none skipped.
+#   scripts/test.sh [--x86_64-only-if-no-32-bit]
+# A machine whose kernel cannot execute 32-bit programs stops the command at
+# once, unless that option asks for the x86_64 suite alone there; the i686
+# build and its tests are then still compiled, and the suite is reported as
+# not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/wine-env.sh
+
+widths=(i686 x86_64)
+if ! runs_32bit_programs; then
+    echo "$cannot_run_32bit_message"
+    if [ "${1:-}" != --x86_64-only-if-no-32-bit ]; then
+        echo "The i686 suite cannot run: stopping."
+        exit 1
+    fi
+    widths=(x86_64)
+fi
 scripts/setup.sh
 
 for preset in i686 x86_64; do
@@ -11,5 +28,25 @@ for preset in i686 x86_64; do
     cmake --build --preset "$preset"
 done
 
-ctest --preset i686
-xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset x86_64
+# Counts the tests a run passed; fails the command on any skipped test.
+counts=()
+for width in "${widths[@]}"; do
+    log=build/$width/test-run.log
+    xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log"
+    if grep -q 'tests did not run' "$log"; then
+        echo "Tests were skipped in the $width run."
+        exit 1
+    fi
+    counts+=("$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")")
+    echo "$width: ${counts[-1]} tests passed"
+done
+
+if [ "${#widths[@]}" -eq 2 ]; then
+    if [ "${counts[0]}" != "${counts[1]}" ]; then
+        echo "The widths ran different numbers of tests: i686 ${counts[0]}, x86_64 ${counts[1]}."
+        exit 1
+    fi
+else
+    echo
+    echo "NOT RUN: the i686 suite of the shipped programs. $cannot_run_32bit_message"
+fi

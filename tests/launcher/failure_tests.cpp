@@ -67,7 +67,7 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
     // leaves a broken file at the library's name and another program takes
     // the new build without sharing it, so the copy fails.
     std::unique_ptr<ExclusiveHold> scanner;
-    StopAt at_copy{"kernel32.dll", "CopyFileA", [&](CONTEXT&) {
+    StopAt at_copy{"kernel32.dll", "CopyFileA", [&](StoppedCall&) {
                        write_file(installation.file("RVX_87.DLL"), "broken");
                        scanner = std::make_unique<ExclusiveHold>(installation.file("RVX_SSE.DLL"));
                    }};
@@ -140,8 +140,8 @@ TEST_P(FailedRead, AsksWhetherToRetry)
     installation.put("RVX_87.DLL", LibraryBytes::accepts_a);
 
     // The first read, of the active library, is handed a handle that is no file.
-    StopAt at_read{"kernel32.dll", "ReadFile", [](CONTEXT& call) {
-                       call.Rcx = reinterpret_cast<DWORD64>(INVALID_HANDLE_VALUE);
+    StopAt at_read{"kernel32.dll", "ReadFile", [](StoppedCall& call) {
+                       call.set_argument(0, reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE));
                    }};
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), at_read));

@@ -18,15 +18,26 @@ std::string read_debug_string(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& in
     return std::string(text.data());
 }
 
-// Runs the stop's action on the stopped thread's registers and sends the
-// thread back to the start of the function, whose first byte is restored.
-void resume_at(DWORD thread_id, void* address, const std::function<void(CONTEXT&)>& action)
+#ifndef _WIN64
+// Where a stdcall or cdecl argument lies at the function's first instruction:
+// above the return address.
+ULONG_PTR stack_argument_address(const CONTEXT& context, int index)
+{
+    return context.Esp + sizeof(DWORD) * static_cast<ULONG_PTR>(index + 1);
+}
+#endif
+
+// Runs the stop's action on the stopped call and sends the thread back to
+// the start of the function, whose first byte is restored.
+void resume_at(HANDLE process, DWORD thread_id, void* address,
+               const std::function<void(StoppedCall&)>& action)
 {
     const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id);
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;
     GetThreadContext(thread, &context);
-    action(context);
+    StoppedCall call(process, context);
+    action(call);
 #ifdef _WIN64
     context.Rip = reinterpret_cast<DWORD64>(address);
 #else
@@ -43,6 +54,31 @@ bool write_code_byte(HANDLE process, void* address, unsigned char value)
     FlushInstructionCache(process, address, 1);
     return ok;
 }
+}
+
+ULONG_PTR StoppedCall::argument(int index) const
+{
+#ifdef _WIN64
+    const DWORD64 registers[] = {context_.Rcx, context_.Rdx, context_.R8, context_.R9};
+    return registers[index];
+#else
+    DWORD value = 0;
+    ReadProcessMemory(process_, reinterpret_cast<void*>(stack_argument_address(context_, index)),
+                      &value, sizeof value, nullptr);
+    return value;
+#endif
+}
+
+void StoppedCall::set_argument(int index, ULONG_PTR value)
+{
+#ifdef _WIN64
+    DWORD64* registers[] = {&context_.Rcx, &context_.Rdx, &context_.R8, &context_.R9};
+    *registers[index] = value;
+#else
+    const DWORD narrow = value;
+    WriteProcessMemory(process_, reinterpret_cast<void*>(stack_argument_address(context_, index)),
+                       &narrow, sizeof narrow, nullptr);
+#endif
 }
 
 ChildProcess::ChildProcess() : job_(CreateJobObjectA(nullptr, nullptr))
@@ -143,7 +179,7 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
                     write_code_byte(process_, stop_address, 0xCC);
             } else if (record.ExceptionAddress == stop_address) {
                 write_code_byte(process_, stop_address, saved_byte);
-                resume_at(event.dwThreadId, stop_address, stop.action);
+                resume_at(process_, event.dwThreadId, stop_address, stop.action);
                 const std::lock_guard<std::mutex> lock(mutex_);
                 stopped_ = true;
             }

@@ -11,13 +11,27 @@
 
 constexpr DWORD default_timeout_ms = 30000;
 
+// A call of a debugged program, stopped at the start of the function: its
+// arguments where this width's calling convention keeps them (the first four
+// in registers on x86_64, all on the stack on x86).
+class StoppedCall {
+public:
+    StoppedCall(HANDLE process, CONTEXT& context) : process_(process), context_(context) {}
+    ULONG_PTR argument(int index) const;
+    void set_argument(int index, ULONG_PTR value);
+
+private:
+    HANDLE process_;
+    CONTEXT& context_;
+};
+
 // Where a debugged program is stopped once: the start of a function exported
 // by a system DLL. The action runs while the program waits there, and may
-// change the registers the call carries its arguments in.
+// change the arguments of the call.
 struct StopAt {
     std::string module;
     std::string function;
-    std::function<void(CONTEXT&)> action;
+    std::function<void(StoppedCall&)> action;
 };
 
 // A program started by a test. It runs inside a job object, so the test can

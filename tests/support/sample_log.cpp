@@ -2,12 +2,19 @@
 
 #include "test_files.h"
 
+#include <cstdio>
 #include <sstream>
 
 std::vector<ProgramStart> read_starts(const std::string& log_path)
 {
     std::vector<ProgramStart> starts;
-    std::istringstream log(read_file(log_path).value_or(""));
+    const std::optional<std::string> text = read_file(log_path);
+    if (!text) {
+        // Shown with a failure that expected a start: the program never ran.
+        std::fprintf(stderr, "No sample program log at %s: no sample program ran.\n", log_path.c_str());
+        return starts;
+    }
+    std::istringstream log(*text);
     std::string line;
     while (std::getline(log, line)) {
         if (!line.empty() && line.back() == '\r')

@@ -1,5 +1,6 @@
 #include "window_driver.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -16,6 +17,22 @@ std::string narrow(const std::wstring& text)
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size,
                         nullptr, nullptr);
     return result;
+}
+
+// Why a program shows no window: whether Wine started it at all, and how it ended.
+std::string process_state(DWORD process_id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr)
+        return "does not exist (it never started, or has ended and gone)";
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (code == STILL_ACTIVE)
+        return "is still running";
+    char text[64];
+    std::snprintf(text, sizeof text, "has ended with exit code 0x%08lX", code);
+    return text;
 }
 
 struct WindowQuery {
@@ -50,21 +67,15 @@ HWND wait_for_window(DWORD process_id, const std::string& title, const std::stri
     for (;;) {
         WindowQuery query{process_id, title, window_class, nullptr};
         EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
-        if (query.found != nullptr || GetTickCount() - start > timeout_ms)
+        if (query.found != nullptr)
             return query.found;
+        if (GetTickCount() - start > timeout_ms) {
+            std::fprintf(stderr, "No window \"%s\" of process %lu within %lu ms: the process %s.\n",
+                         title.c_str(), process_id, timeout_ms, process_state(process_id).c_str());
+            return nullptr;
+        }
         Sleep(20);
     }
-}
-
-bool wait_until_closed(HWND window, DWORD timeout_ms)
-{
-    const DWORD start = GetTickCount();
-    while (IsWindow(window)) {
-        if (GetTickCount() - start > timeout_ms)
-            return false;
-        Sleep(20);
-    }
-    return true;
 }
 
 std::string window_text(HWND window)
@@ -143,4 +154,41 @@ void press_key(HWND dialog, WPARAM key)
 void click_close_box(HWND window)
 {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool take_picture(HWND window, WindowPicture& picture)
+{
+    RECT place;
+    GetWindowRect(window, &place);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
+    SelectObject(memory, previous);
+
+    picture.header = BITMAPINFOHEADER{};
+    picture.header.biSize = sizeof picture.header;
+    picture.header.biWidth = width;
+    picture.header.biHeight = height;
+    picture.header.biPlanes = 1;
+    picture.header.biBitCount = 24;
+    picture.header.biCompression = BI_RGB;
+    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    picture.pixels.assign(row * static_cast<DWORD>(height), 0);
+    const bool read = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), picture.pixels.data(),
+                                reinterpret_cast<BITMAPINFO*>(&picture.header), DIB_RGB_COLORS) == height;
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return read;
+}
+
+COLORREF WindowPicture::at(int x, int y) const
+{
+    const LONG row = (header.biWidth * 3 + 3) & ~3;
+    const unsigned char* pixel = pixels.data() + (header.biHeight - 1 - y) * row + x * 3;
+    return RGB(pixel[2], pixel[1], pixel[0]);
 }

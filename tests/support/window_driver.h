@@ -11,11 +11,10 @@
 // reads them and presses their buttons.
 
 // The visible top-level window of the process with that title and window
-// class (any class when empty); null when none shows up in time.
+// class (any class when empty); null when none shows up in time, after
+// telling on stderr whether the process runs or how it ended.
 HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class = "",
                      DWORD timeout_ms = default_timeout_ms);
-// Waits until the window is gone.
-bool wait_until_closed(HWND window, DWORD timeout_ms = default_timeout_ms);
 
 std::string window_text(HWND window);
 // The text of a message box.
@@ -35,6 +34,14 @@ void choose_entry(HWND dialog, int list_id, int position);
 void press_key(HWND dialog, WPARAM key);
 // Clicks the close box of the window's title bar.
 void click_close_box(HWND window);
+// What the screen shows of a window: a bottom-up 24-bit DIB.
+struct WindowPicture {
+    BITMAPINFOHEADER header{};
+    std::vector<unsigned char> pixels;
+    // The colour at a point, counted from the window's top left corner.
+    COLORREF at(int x, int y) const;
+};
+bool take_picture(HWND window, WindowPicture& picture);
 // The message box of the process with that caption, or null.
 HWND wait_for_message_box(DWORD process_id, const std::string& caption,
                           DWORD timeout_ms = default_timeout_ms);
