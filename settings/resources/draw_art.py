@@ -23,8 +23,9 @@ GOLD = [(255, 244, 200), (240, 204, 118), (196, 140, 52), (232, 186, 96), (150, 
 EDGE = (6, 7, 20)
 PARCHMENT = (236, 220, 178)
 
-# Where the dialog's controls land on the picture (Wine, MS Shell Dlg 8).
-LIST1_TOP, LIST2_TOP, LIST_LEFT = 155, 199, 116
+# Where the dialog's lists land on the picture as Windows lays the dialog out
+# (MS Shell Dlg 8 pt realised as Tahoma: base units 6 x 13 at 96 dpi).
+LIST1_TOP, LIST2_TOP, LIST_LEFT = 156, 203, 116
 BUTTON_STRIP_TOP = 244
 
 

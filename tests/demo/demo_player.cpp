@@ -24,44 +24,22 @@ void print_list(HWND dialog, int list_id, const char* title)
         std::printf("  %s %s\n", static_cast<int>(i) == selected ? "[x]" : "[ ]", entries[i].c_str());
 }
 
-// A 24-bit picture of what the screen shows of the window.
+// The dialog's picture as a 24-bit BMP file.
 bool save_picture(HWND window, const std::string& path)
 {
-    RECT place;
-    GetWindowRect(window, &place);
-    const int width = place.right - place.left;
-    const int height = place.bottom - place.top;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ previous = SelectObject(memory, picture);
-    BitBlt(memory, 0, 0, width, height, screen, place.left, place.top, SRCCOPY);
-    SelectObject(memory, previous);
-
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    std::vector<char> pixels(row * static_cast<DWORD>(height));
-    const bool read = GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(),
-                                reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS) == height;
-    DeleteObject(picture);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-
+    WindowPicture picture;
+    if (!take_picture(window, picture))
+        return false;
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    file.bfOffBits = sizeof file + sizeof picture.header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(picture.pixels.size());
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
-    return read && static_cast<bool>(out);
+    out.write(reinterpret_cast<const char*>(&picture.header), sizeof picture.header);
+    out.write(reinterpret_cast<const char*>(picture.pixels.data()),
+              static_cast<std::streamsize>(picture.pixels.size()));
+    return static_cast<bool>(out);
 }
 }
 

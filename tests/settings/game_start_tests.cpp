@@ -131,6 +131,53 @@ TEST_F(GameStartChain, DialogOpensCentredWithTheAdaptersModes)
     tool.expect_finished();
 }
 
+// Laid out with Windows' dialog font metrics (base units 6 x 13 at 96 dpi), the
+// dialog shows the whole 400 x 300 picture, and each list sits just under the
+// caption painted into the picture for it.
+TEST_F(GameStartChain, TheWholePictureShowsWithEachListUnderItsCaption)
+{
+    SettingsTool tool;
+    open(tool);
+    RECT client;
+    GetClientRect(tool.dialog, &client);
+    EXPECT_GE(client.right, 402);
+    EXPECT_GE(client.bottom, 302);
+    RECT picture;
+    GetWindowRect(FindWindowExA(tool.dialog, nullptr, "Static", nullptr), &picture);
+    EXPECT_GE(picture.right - picture.left, 400);
+    EXPECT_GE(picture.bottom - picture.top, 300);
+
+    // Let the dialog finish painting before its picture is taken.
+    Sleep(500);
+    WindowPicture shown;
+    ASSERT_TRUE(take_picture(tool.dialog, shown));
+    RECT window;
+    GetWindowRect(tool.dialog, &window);
+    const auto parchment = [](COLORREF colour) {
+        return GetRValue(colour) > 190 && GetGValue(colour) > 170 && GetBValue(colour) > 120
+               && GetRValue(colour) - GetBValue(colour) > 30;
+    };
+    for (const int list_id : {IDC_DISPLAY_MODES, IDC_HARDWARE_PERFORMANCE}) {
+        RECT list;
+        GetWindowRect(GetDlgItem(tool.dialog, list_id), &list);
+        const int top = list.top - window.top;
+        const int left = list.left - window.left;
+        // The caption's lowest row: the first row above the list with its colour.
+        int gap = 0;
+        for (int above = 1; above <= 16 && gap == 0; ++above) {
+            for (int x = left; x < left + 100; ++x) {
+                if (parchment(shown.at(x, top - above)))
+                    gap = above;
+            }
+        }
+        EXPECT_GE(gap, 2) << "list " << list_id << ": no caption just above it";
+        EXPECT_LE(gap, 8) << "list " << list_id << ": its caption is too far above it";
+    }
+
+    press_button(tool.dialog, IDC_CANCEL);
+    tool.expect_finished();
+}
+
 TEST_F(GameStartChain, LeavingTheDialogStoresAndStartsNothing)
 {
     const VideoSettings previous{800, 600, 32, 60, 0};
