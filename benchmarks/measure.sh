@@ -6,15 +6,15 @@
 # every round. hyperfine times each run (wall clock, process start to exit)
 # and /usr/bin/time records its peak resident memory; the dialogs are timed
 # by bench_dialog_timer.exe.
-#   measure.sh BENCH_DIRECTORY RESULTS ROUNDS
+#   measure.sh WIDTH BENCH_DIRECTORY RESULTS ROUNDS
 set -euo pipefail
-bench=$1 results=$2 rounds=$3
+width=$1 bench=$2 results=$3 rounds=$4
 here=$(cd "$(dirname "$0")" && pwd)
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+. "$here/../scripts/wine-env.sh"
+use_wine "$width"
 drive=$WINEPREFIX/drive_c
 
-"$wineserver" -p
+start_wine_desktop
 trap '"$wineserver" -k' EXIT
 
 labels=(start_only start_user32 read_compare velmora)
@@ -76,6 +76,8 @@ measure_launcher() {
             "${arguments[@]}" >/dev/null); then
             echo "measure.sh: a run failed in $name, $state; it printed:" >&2
             cat "$results/output.log" >&2
+            echo "Its preparation said:" >&2
+            cat "$bench/prepare.log" >&2 2>/dev/null || echo "(nothing)" >&2
             exit 1
         fi
     done

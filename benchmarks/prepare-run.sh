@@ -11,6 +11,10 @@
 #   prepare-run.sh BENCH_DIRECTORY INSTALLATION PRISTINE_DIRECTORY STATE
 set -euo pipefail
 bench=$1 installation=$2 pristine=$3 state=$4
+# hyperfine shows nothing of what a preparation says: it goes to a log that
+# measure.sh prints when a run fails.
+exec 2>>"$bench/prepare.log"
+trap 'echo "prepare-run.sh: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 log=$bench/started.log
 counter=$bench/runs
 wait_limit_s=10

@@ -3,7 +3,9 @@
 benchmarks/measure.sh recorded, the sample libraries and the shipped
 32-bit programs.
 
-    report.py RESULTS LIBRARIES SHIPPED_BIN
+    report.py RESULTS LIBRARIES SHIPPED_BIN WIDTH WINE_LOADER
+
+WIDTH is the build that was measured: i686 (the shipped programs) or x86_64.
 """
 import datetime
 import json
@@ -103,7 +105,14 @@ def verdict(met):
     return "**met**" if met else "**missed**"
 
 
-def machine_lines():
+BUILDS = {
+    "i686": "The shipped 32-bit programs (i686 build) run under 32-bit Wine",
+    "x86_64": "The 64-bit build of the same sources runs under wine64 (this machine's kernel "
+              "cannot execute 32-bit programs)",
+}
+
+
+def machine_lines(loader):
     cpu = "unknown processor"
     for line in Path("/proc/cpuinfo").read_text().splitlines():
         if line.startswith("model name"):
@@ -113,7 +122,7 @@ def machine_lines():
     for line in Path("/proc/meminfo").read_text().splitlines():
         if line.startswith("MemTotal:"):
             memory = int(line.split()[1]) * KIB
-    wine = command_output("/usr/lib/wine/wine64", "--version").strip()
+    wine = command_output(loader, "--version").strip()
     hyperfine = command_output("hyperfine", "--version").strip()
     time_package = command_output("dpkg-query", "-W", "-f=${Version}", "time").strip()
     return [
@@ -151,6 +160,7 @@ def imports(program):
 
 def main():
     results, libraries, shipped = (Path(argument) for argument in sys.argv[1:4])
+    width, loader = sys.argv[4:6]
     launcher = {
         (case, state): launcher_series(results, case, state)
         for case in ["64k", "4m", "32m"]
@@ -170,7 +180,7 @@ def main():
     write(f"Measured {measured:%Y-%m-%d %H:%M} UTC by `benchmarks/run.sh`, {rounds} timed "
           f"rounds per case.")
     write("")
-    out.extend(machine_lines())
+    out.extend(machine_lines(loader))
     sizes = ", ".join(
         f"{LIBRARY_NAMES[name]} = {(libraries / f'vertex_{name}_page_1.dll').stat().st_size:,} bytes"
         for name in ["64k", "4m", "32m"])
@@ -178,7 +188,7 @@ def main():
           f"sections page-aligned in it so that Wine maps them (one case below has them "
           f"512 bytes apart)")
     write("")
-    write("The 64-bit build runs under Wine in a prefix of its own with one persistent Wine "
+    write(f"{BUILDS[width]}, in a prefix of its own with one persistent Wine "
           "server, on a virtual display. Each program runs alternately with its baselines: "
           "every round runs each once, in an order that turns every round, after a round "
           "that is not kept. Figures are medians over the rounds; the spread is the "
@@ -187,7 +197,7 @@ def main():
 
     write("## Velmora.exe: process start to exit")
     write("")
-    write("hyperfine times each run of `wine64 PROGRAM` (the Wine process, from its start "
+    write(f"hyperfine times each run of `{os.path.basename(loader)} PROGRAM` (the Wine process, from its start "
           "to its exit) in the installation directory. Before every run the installation "
           "is put back in its state, and the game the previous run started has ended.")
     write("")

@@ -2,27 +2,43 @@
 # The benchmarks (not tests): what Velmora.exe and Quensel.exe cost a player
 # under Wine on this machine, each against baselines measured in the same run,
 # and what the shipped 32-bit programs weigh. Builds what it needs, sets up
-# sample installations in a Wine prefix of its own (build/bench/wineprefix),
-# measures on a virtual display, then writes benchmarks/REPORT.md and prints it.
-#   benchmarks/run.sh [ROUNDS]      timed rounds per case, 15 unless given
+# sample installations in a Wine prefix of its own (build/bench/WIDTH/wineprefix),
+# measures on a virtual display, then writes the report into the build tree
+# (build/bench/REPORT.md) and prints it; --update-report also copies it over
+# the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs;
+# where the machine cannot execute 32-bit programs, the 64-bit build instead,
+# and the report says so.
+#   benchmarks/run.sh [--update-report] [ROUNDS]    timed rounds per case, 15 unless given
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/wine-env.sh
+update_report=
+if [ "${1:-}" = --update-report ]; then
+    update_report=1
+    shift
+fi
 rounds=${1:-15}
+width=i686
+if ! runs_32bit_programs; then
+    echo "$cannot_run_32bit_message"
+    echo "Measuring the 64-bit build of the same sources instead."
+    width=x86_64
+fi
 scripts/setup.sh
 
-cmake --preset x86_64 >/dev/null
-cmake --build --preset x86_64 --target Velmora Quensel sample_program bench_start_only \
-    bench_start_user32 bench_read_compare bench_empty_dialog bench_dialog_timer benchmark_libraries
 cmake --preset i686 >/dev/null
-cmake --build --preset i686
+cmake --build --preset i686 --target Velmora Quensel
+cmake --preset "$width" >/dev/null
+cmake --build --preset "$width" --target Velmora Quensel sample_program bench_start_only \
+    bench_start_user32 bench_read_compare bench_empty_dialog bench_dialog_timer benchmark_libraries
+use_wine "$width"
 
-bin=$PWD/build/x86_64/bin
-libraries=$PWD/build/x86_64/benchmarks/libraries
-work=$PWD/build/bench
+bin=$PWD/build/$width/bin
+libraries=$PWD/build/$width/benchmarks/libraries
+work=$PWD/build/bench/$width
 results=$work/results
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
-[ -f "$WINEPREFIX/.velmora-ready" ] || tests/wine/make-prefix.sh "$WINEPREFIX"
+export WINEPREFIX=$work/wineprefix
+[ -f "$WINEPREFIX/.velmora-ready" ] || make_wine_prefix "$WINEPREFIX"
 
 # Everything sits in C:\b: short paths, since Wine's narrow file calls fail
 # past 260 characters. Each launcher case has an installation of its own, its
@@ -57,10 +73,17 @@ key='HKLM\Software\Tarsica Software\Velmora'
 "$wine" reg add "$key" /v Path /d 'C:\b\q' /f >/dev/null
 "$wine" reg add "$key" /v Version /d '1.00' /f >/dev/null
 # Wine's helpers started without the display must be gone before the dialogs open.
-/usr/lib/wine/wineserver -w
+"$wineserver" -w
 
 export SAMPLE_PROGRAM_LOG='C:\b\started.log'
-xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$bench" "$results" "$rounds"
+xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" "$rounds"
 
-/usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin >benchmarks/REPORT.md
-cat benchmarks/REPORT.md
+report=$work/REPORT.md
+/usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin "$width" "$wine" >"$report"
+cat "$report"
+echo
+echo "The report is in $report"
+if [ -n "$update_report" ]; then
+    cp "$report" benchmarks/REPORT.md
+    echo "and now also in benchmarks/REPORT.md"
+fi

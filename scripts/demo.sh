@@ -6,20 +6,35 @@
 # Then Quensel.exe opens: on your display when there is one, for you to use;
 # otherwise on a virtual display, where a player program reads the dialog,
 # saves a picture of it and presses "Launch Game". Finally it prints what was
-# stored, installed and started.
-#   scripts/demo.sh [--virtual]
+# stored, installed and started. It runs the shipped 32-bit programs; the
+# 64-bit build of the same sources on request, or where the machine cannot
+# execute 32-bit programs at all (it says so).
+#   scripts/demo.sh [--virtual] [--x86_64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/wine-env.sh
+virtual= width=i686
+for option in "$@"; do
+    case "$option" in
+    --virtual) virtual=1 ;;
+    --x86_64) width=x86_64 ;;
+    *) echo "usage: scripts/demo.sh [--virtual] [--x86_64]" >&2; exit 2 ;;
+    esac
+done
+if [ "$width" = i686 ] && ! runs_32bit_programs; then
+    echo "$cannot_run_32bit_message"
+    echo "The demo runs the 64-bit build of the same sources instead."
+    width=x86_64
+fi
 scripts/setup.sh
-cmake --preset x86_64 >/dev/null
-cmake --build --preset x86_64
+cmake --preset "$width" >/dev/null
+cmake --build --preset "$width"
+use_wine "$width"
 
-bin=$PWD/build/x86_64/bin
-demo=$PWD/build/demo
-export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[ -f "$WINEPREFIX/.velmora-ready" ] || tests/wine/make-prefix.sh "$WINEPREFIX"
+bin=$PWD/build/$width/bin
+demo=$PWD/build/demo/$width
+export WINEPREFIX=$demo/wineprefix
+[ -f "$WINEPREFIX/.velmora-ready" ] || make_wine_prefix "$WINEPREFIX"
 
 games=$WINEPREFIX/drive_c/Games
 installation=$games/Velmora
@@ -39,14 +54,19 @@ key='HKLM\Software\Tarsica Software\Velmora'
 export SAMPLE_PROGRAM_LOG='C:\Games\started.log'
 
 echo
-if [ -n "${DISPLAY:-}" ] && [ "${1:-}" != "--virtual" ]; then
+case "$width" in
+i686) echo "Running the shipped 32-bit programs (i686 build) under 32-bit Wine." ;;
+x86_64) echo "Running the 64-bit programs (x86_64 build) under wine64." ;;
+esac
+if [ -n "${DISPLAY:-}" ] && [ -z "$virtual" ]; then
     echo "Quensel.exe is open on your display: choose a mode and press \"Launch Game\" (or Cancel)."
     (cd "$installation" && "$wine" Quensel.exe)
     "$wineserver" -w
 else
     picture=$demo/quensel-dialog.png
-    xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \
-        "'$wine' '$bin/demo_player.exe' 'C:\\Games\\Velmora' 'C:\\Games\\dialog.bmp'; '$wineserver' -k"
+    xvfb-run -a -s '-screen 0 1280x1024x24' bash -c \
+        ". scripts/wine-env.sh && use_wine $width && start_wine_desktop && \
+         '$wine' '$bin/demo_player.exe' 'C:\\Games\\Velmora' 'C:\\Games\\dialog.bmp'; '$wineserver' -k"
     convert "$games/dialog.bmp" "$picture"
     echo "A picture of the dialog is in $picture"
 fi
