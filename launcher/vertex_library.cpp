@@ -3,7 +3,7 @@
 #include "binary_file.h"
 #include "byte_buffer.h"
 #include "file_exists.h"
-#include "loaded_library.h"
+#include "scoped_win.h"
 
 #include <windows.h>
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+// The small owners of what the programs and their tests open: each holds one
+// system object and releases it when it goes. Movable, never copied.
+template <typename Handle, typename Traits>
+class ScopedObject {
+public:
+    ScopedObject() = default;
+    explicit ScopedObject(Handle handle) : handle_(handle) {}
+    ScopedObject(ScopedObject&& other) noexcept : handle_(std::exchange(other.handle_, Traits::none())) {}
+    ScopedObject& operator=(ScopedObject&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ScopedObject(const ScopedObject&) = delete;
+    ScopedObject& operator=(const ScopedObject&) = delete;
+    ~ScopedObject() { reset(); }
+
+    explicit operator bool() const { return Traits::valid(handle_); }
+    Handle get() const { return handle_; }
+    // Where an opening call stores a new object, after releasing the old one.
+    Handle* receive()
+    {
+        reset();
+        return &handle_;
+    }
+    void reset()
+    {
+        if (Traits::valid(handle_))
+            Traits::release(handle_);
+        handle_ = Traits::none();
+    }
+
+private:
+    Handle handle_ = Traits::none();
+};
+
+// A kernel handle: files, processes, threads, jobs. Calls disagree on what
+// "no handle" is, so null and INVALID_HANDLE_VALUE both mean none.
+struct KernelHandleTraits {
+    static HANDLE none() { return nullptr; }
+    static bool valid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void release(HANDLE handle) { CloseHandle(handle); }
+};
+using ScopedHandle = ScopedObject<HANDLE, KernelHandleTraits>;
+
+struct RegistryKeyTraits {
+    static HKEY none() { return nullptr; }
+    static bool valid(HKEY key) { return key != nullptr; }
+    static void release(HKEY key) { RegCloseKey(key); }
+};
+using ScopedRegKey = ScopedObject<HKEY, RegistryKeyTraits>;
+
+// A search of FindFirstFileA.
+struct FindHandleTraits {
+    static HANDLE none() { return INVALID_HANDLE_VALUE; }
+    static bool valid(HANDLE handle) { return handle != INVALID_HANDLE_VALUE; }
+    static void release(HANDLE handle) { FindClose(handle); }
+};
+using ScopedFindHandle = ScopedObject<HANDLE, FindHandleTraits>;
+
+// A module loaded with LoadLibraryA.
+struct LoadedLibraryTraits {
+    static HMODULE none() { return nullptr; }
+    static bool valid(HMODULE module) { return module != nullptr; }
+    static void release(HMODULE module) { FreeLibrary(module); }
+};
+using LoadedLibrary = ScopedObject<HMODULE, LoadedLibraryTraits>;
