@@ -28,24 +28,35 @@ ULONG_PTR stack_argument_address(const CONTEXT& context, int index)
 #endif
 
 // Runs the stop's action on the stopped call and sends the thread back to
-// the start of the function, whose first byte is restored.
-void resume_at(HANDLE process, DWORD thread_id, void* address,
-               const std::function<void(StoppedCall&)>& action)
+// the start of the function, whose first byte is restored; to stop there
+// again, it first runs that one instruction alone.
+void resume_at(HANDLE process, DWORD thread_id, void* address, int number, const StopAt& stop)
 {
     const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id);
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;
     GetThreadContext(thread, &context);
-    StoppedCall call(process, context);
-    action(call);
+    StoppedCall call(process, context, number);
+    stop.action(call);
 #ifdef _WIN64
     context.Rip = reinterpret_cast<DWORD64>(address);
 #else
     context.Eip = reinterpret_cast<DWORD>(address);
 #endif
+    constexpr DWORD trap_flag = 0x100;
+    if (stop.every_call)
+        context.EFlags |= trap_flag;
     SetThreadContext(thread, &context);
     CloseHandle(thread);
 }
+
+// A stop's place in the program and the code byte its breakpoint covers.
+struct ArmedStop {
+    StopAt stop;
+    void* address = nullptr;
+    unsigned char saved_byte = 0;
+    int calls = 0;
+};
 
 bool write_code_byte(HANDLE process, void* address, unsigned char value)
 {
@@ -67,6 +78,20 @@ ULONG_PTR StoppedCall::argument(int index) const
                       &value, sizeof value, nullptr);
     return value;
 #endif
+}
+
+std::string StoppedCall::text_argument(int index) const
+{
+    std::string text;
+    const auto address = argument(index);
+    char c = 0;
+    for (SIZE_T offset = 0; text.size() < 32768; ++offset) {
+        if (!ReadProcessMemory(process_, reinterpret_cast<void*>(address + offset), &c, 1, nullptr)
+            || c == '\0')
+            break;
+        text.push_back(c);
+    }
+    return text;
 }
 
 void StoppedCall::set_argument(int index, ULONG_PTR value)
@@ -121,34 +146,37 @@ bool ChildProcess::start(const std::string& command_line, const std::string& dir
 }
 
 bool ChildProcess::start_debugged(const std::string& command_line, const std::string& directory,
-                                  StopAt stop)
+                                  std::vector<StopAt> stops)
 {
     // Debug events go to the thread that created the program, so that thread
     // creates it and then serves its events until it ends.
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     debugger_ = std::thread(
-        [this, command_line, directory, stop, started = std::move(started)]() mutable {
-            debug_loop(command_line, directory, stop, started);
+        [this, command_line, directory, stops, started = std::move(started)]() mutable {
+            debug_loop(command_line, directory, stops, started);
         });
     return result.get();
 }
 
 void ChildProcess::debug_loop(const std::string& command_line, const std::string& directory,
-                              StopAt stop, std::promise<bool>& started)
+                              std::vector<StopAt> stops, std::promise<bool>& started)
 {
     const bool created = create(command_line, directory, DEBUG_ONLY_THIS_PROCESS);
     started.set_value(created);
     if (!created)
         return;
 
-    void* stop_address = nullptr;
-    if (!stop.function.empty()) {
-        stop_address = reinterpret_cast<void*>(
+    std::vector<ArmedStop> armed;
+    for (StopAt& stop : stops) {
+        ArmedStop place;
+        place.address = reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleA(stop.module.c_str()), stop.function.c_str()));
+        place.stop = std::move(stop);
+        armed.push_back(std::move(place));
     }
-    unsigned char saved_byte = 0;
-    bool armed = false;
+    bool loader_breakpoint_seen = false;
+    ArmedStop* to_rearm = nullptr;
     for (;;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, INFINITE))
@@ -168,20 +196,31 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         }
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
-            if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
+            if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && to_rearm != nullptr) {
+                write_code_byte(process_, to_rearm->address, 0xCC);
+                to_rearm = nullptr;
+            } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 status = DBG_EXCEPTION_NOT_HANDLED;
-            } else if (!armed) {
+            } else if (!loader_breakpoint_seen) {
                 // The loader's own breakpoint: every import is in place now.
-                armed = true;
-                SIZE_T got = 0;
-                if (stop_address != nullptr
-                    && ReadProcessMemory(process_, stop_address, &saved_byte, 1, &got))
-                    write_code_byte(process_, stop_address, 0xCC);
-            } else if (record.ExceptionAddress == stop_address) {
-                write_code_byte(process_, stop_address, saved_byte);
-                resume_at(process_, event.dwThreadId, stop_address, stop.action);
-                const std::lock_guard<std::mutex> lock(mutex_);
-                stopped_ = true;
+                loader_breakpoint_seen = true;
+                for (ArmedStop& place : armed) {
+                    SIZE_T got = 0;
+                    if (place.address != nullptr
+                        && ReadProcessMemory(process_, place.address, &place.saved_byte, 1, &got))
+                        write_code_byte(process_, place.address, 0xCC);
+                }
+            } else {
+                for (ArmedStop& place : armed) {
+                    if (record.ExceptionAddress != place.address)
+                        continue;
+                    write_code_byte(process_, place.address, place.saved_byte);
+                    resume_at(process_, event.dwThreadId, place.address, ++place.calls, place.stop);
+                    if (place.stop.every_call)
+                        to_rearm = &place;
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    stopped_ = true;
+                }
             }
             break;
         }

@@ -16,22 +16,31 @@ constexpr DWORD default_timeout_ms = 30000;
 // in registers on x86_64, all on the stack on x86).
 class StoppedCall {
 public:
-    StoppedCall(HANDLE process, CONTEXT& context) : process_(process), context_(context) {}
+    StoppedCall(HANDLE process, CONTEXT& context, int number)
+        : number(number), process_(process), context_(context)
+    {
+    }
     ULONG_PTR argument(int index) const;
+    // The text an argument points to, in the stopped program.
+    std::string text_argument(int index) const;
     void set_argument(int index, ULONG_PTR value);
+
+    // Which call of the function this is, from 1.
+    const int number;
 
 private:
     HANDLE process_;
     CONTEXT& context_;
 };
 
-// Where a debugged program is stopped once: the start of a function exported
-// by a system DLL. The action runs while the program waits there, and may
-// change the arguments of the call.
+// Where a debugged program is stopped: the start of a function exported by a
+// system DLL, at its first call or at every call. The action runs while the
+// program waits there, and may change the arguments of the call.
 struct StopAt {
     std::string module;
     std::string function;
     std::function<void(StoppedCall&)> action;
+    bool every_call = false;
 };
 
 // A program started by a test. It runs inside a job object, so the test can
@@ -46,7 +55,7 @@ public:
 
     bool start(const std::string& command_line, const std::string& directory);
     bool start_debugged(const std::string& command_line, const std::string& directory,
-                        StopAt stop = {});
+                        std::vector<StopAt> stops = {});
 
     DWORD id() const { return id_; }
     // The program itself has ended.
@@ -56,13 +65,13 @@ public:
     DWORD exit_code() const;
     // Every debugger output of a debugged program, one entry per call.
     std::vector<std::string> debug_output() const;
-    // Whether the stop was reached and its action ran.
+    // Whether a stop was reached and its action ran.
     bool stopped() const;
 
 private:
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
-    void debug_loop(const std::string& command_line, const std::string& directory, StopAt stop,
-                    std::promise<bool>& started);
+    void debug_loop(const std::string& command_line, const std::string& directory,
+                    std::vector<StopAt> stops, std::promise<bool>& started);
 
     HANDLE job_ = nullptr;
     HANDLE process_ = nullptr;
