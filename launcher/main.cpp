@@ -1,4 +1,5 @@
 #include "command_tail.h"
+#include "dll_search.h"
 #include "vertex_library.h"
 
 #include <windows.h>
@@ -9,6 +10,7 @@ constexpr char default_game_command[] = "VLM.EXE";
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    keep_current_directory_out_of_dll_search();
     // The game starts whatever the outcome: with no accepting build it still
     // runs with the library it has.
     select_vertex_library();

@@ -67,41 +67,83 @@ LoadedLibrary load_accepting_candidate()
     return LoadedLibrary();
 }
 
-// Reads a library file whole. False when its size can't be told or no block
-// can be had for it; `complete` is false after a read the player gave up on.
-// A file that can't be opened ends the process with a report.
-bool read_library(const char* path, ByteBuffer& content, bool& complete)
+// Opens a library file and tells its size. 0xFFFFFFFF is also the low half
+// of a real size (4 GiB - 1 bytes): only the error code says the size is
+// unknown. A file that can't be opened ends the process with a report.
+bool open_library(const char* path, BinaryFile& file, std::uint32_t& size)
 {
-    BinaryFile file;
     if (!file.open_for_reading(path))
         return false;
-    const std::uint32_t size = file.size();
-    if (size == INVALID_FILE_SIZE)
-        return false;
+    SetLastError(NO_ERROR);
+    size = file.size();
+    return GetLastError() == NO_ERROR;
+}
+
+// Reads `size` bytes whole into a new block; `content` stays empty when no
+// block can be had, and the result is false after a read the player gave up on.
+bool read_library(BinaryFile& file, std::uint32_t size, ByteBuffer& content)
+{
     ByteBuffer block(size);
     if (size != 0 && block.data == nullptr)
         return false;
-    complete = size == 0 || file.read(block.data, size);
+    const bool complete = size == 0 || file.read(block.data, size);
     content = std::move(block);
-    return true;
+    return complete;
 }
 
-bool same_bytes(const ByteBuffer& first, const ByteBuffer& second)
+enum class Comparison { same, different, unknown };
+
+// Whether the active library already holds the chosen build's bytes. Files of
+// different sizes differ without being read. Unknown when a size can't be
+// told or no block can be had for a file.
+Comparison compare_libraries(const char* active_path, const char* chosen_path)
 {
-    return first.size == second.size
-           && (first.size == 0 || std::memcmp(first.data, second.data, first.size) == 0);
+    BinaryFile active_file;
+    BinaryFile chosen_file;
+    std::uint32_t active_size = 0;
+    std::uint32_t chosen_size = 0;
+    if (!open_library(active_path, active_file, active_size)
+        || !open_library(chosen_path, chosen_file, chosen_size))
+        return Comparison::unknown;
+    if (active_size != chosen_size)
+        return Comparison::different;
+    ByteBuffer active;
+    ByteBuffer chosen;
+    const bool active_complete = read_library(active_file, active_size, active);
+    const bool chosen_complete = read_library(chosen_file, chosen_size, chosen);
+    if (active_size != 0 && (active.data == nullptr || chosen.data == nullptr))
+        return Comparison::unknown;
+    if (!active_complete || !chosen_complete)
+        return Comparison::different;
+    return active_size == 0 || std::memcmp(active.data, chosen.data, active_size) == 0
+               ? Comparison::same
+               : Comparison::different;
+}
+
+// A copy that failed may have left part of the file behind (a full disk):
+// that part never stays under the library's name.
+bool copy_library(const char* from, const char* to)
+{
+    if (CopyFileA(from, to, FALSE))
+        return true;
+    DeleteFileA(to);
+    return false;
 }
 
 // Sets the active library aside and copies the chosen build in its place.
 // When the copy fails the previous library goes back, replacing whatever the
-// copy left, so the game never starts without its library or with a broken one.
+// copy left, so the game never starts without its library or with a broken
+// one. A failed copy leaves nothing behind, so what goes back is always whole.
 bool replace_active_library(const char* active_path, const char* chosen_path)
 {
+    // The bare name, in the current directory, not the old-copy path beside
+    // the library: started by the settings tool the two name the same file;
+    // started elsewhere, an RVX_OLD.DLL already in the current directory
+    // makes the rename fail and leaves a library found elsewhere alone.
     if (!MoveFileA(active_path, old_library_name))
         return false;
-    if (CopyFileA(chosen_path, active_path, FALSE))
+    if (copy_library(chosen_path, active_path))
         return true;
-    DeleteFileA(active_path);
     MoveFileA(old_library_name, active_path);
     return false;
 }
@@ -139,16 +181,15 @@ int select_vertex_library()
 
     // A failed copy shows up when the active file is opened below.
     if (!file_exists(active_path))
-        CopyFileA(chosen_path, active_path, FALSE);
+        copy_library(chosen_path, active_path);
 
-    ByteBuffer active;
-    ByteBuffer chosen;
-    bool active_complete = false;
-    bool chosen_complete = false;
-    if (!read_library(active_path, active, active_complete)
-        || !read_library(chosen_path, chosen, chosen_complete))
-        return 1;
-    if (active_complete && chosen_complete && same_bytes(active, chosen))
+    switch (compare_libraries(active_path, chosen_path)) {
+    case Comparison::same:
         return 0;
-    return replace_active_library(active_path, chosen_path) ? 0 : 1;
+    case Comparison::different:
+        return replace_active_library(active_path, chosen_path) ? 0 : 1;
+    case Comparison::unknown:
+        break;
+    }
+    return 1;
 }

@@ -2,6 +2,7 @@
 // game are installed, then lets the player pick the display mode and start
 // the game.
 #include "direct3d_report.h"
+#include "dll_search.h"
 #include "install_info.h"
 #include "program_instance.h"
 #include "settings_dialog.h"
@@ -33,6 +34,7 @@ bool game_installed()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     program_instance = instance;
+    keep_current_directory_out_of_dll_search();
     if (!direct3d_present()) {
         report_missing_direct3d(nullptr);
         return 0;

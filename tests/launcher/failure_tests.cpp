@@ -1,5 +1,6 @@
 // The launcher when files stand in its way.
 #include "sample_installation.h"
+#include "scoped_win.h"
 #include "window_driver.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
                        scanner = std::make_unique<ExclusiveHold>(installation.file("RVX_SSE.DLL"));
                    }};
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), at_copy));
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
     ASSERT_TRUE(launcher.wait_for_all());
     ASSERT_TRUE(launcher.stopped());
     ASSERT_TRUE(scanner && scanner->holds());
@@ -82,6 +83,37 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     EXPECT_EQ(installation.starts().size(), 1u);
+}
+
+// Each copy stops part-way, as on a disk that fills up: what it wrote stays
+// and it fails. No part of the build may stay as the game's library.
+TEST(LauncherFailure, ACopyCutShortByAFullDiskLeavesNoPartOfTheLibrary)
+{
+    const SampleInstallation installation;
+    installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+
+    StopAt at_copy{"kernel32.dll", "CopyFileA", [&](StoppedCall& call) {
+                       const std::string source = call.text_argument(0);
+                       const std::string target = call.text_argument(1);
+                       const std::string target_path =
+                           target.find('\\') == std::string::npos ? installation.file(target) : target;
+                       write_file(target_path, read_file(source).value_or("").substr(0, 1024));
+                       // An empty target name: the copy itself fails.
+                       call.set_argument(1, call.argument(0) + source.size());
+                   },
+                   true};
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
+    const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_text(box), "Error opening file RVX_87.DLL.");
+    press_button(box, IDOK);
+    ASSERT_TRUE(launcher.wait_for_all());
+
+    EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
+    EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
+    EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
+    EXPECT_TRUE(installation.starts().empty()) << "the game must not start without its library";
 }
 
 TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
@@ -107,24 +139,83 @@ TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
 TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
 {
     const SampleInstallation installation;
-    installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
-    // The active library is found in the current directory, under a path of
-    // 260 characters: one more than the module name buffer can hold.
+    // The launcher and its active library lie in a directory whose library
+    // path has 260 characters: one more than the module name buffer can hold.
     const TempDir elsewhere;
     const std::string directory =
         elsewhere.make_dir(std::string(MAX_PATH - 12 - elsewhere.path().size(), 'd'));
     const std::string active = directory + "\\RVX_87.DLL";
     ASSERT_EQ(active.size(), static_cast<std::size_t>(MAX_PATH));
     write_file(active, library_bytes(LibraryBytes::accepts_b));
+    write_file(directory + "\\RVX_SSE.DLL", library_bytes(LibraryBytes::accepts_a));
+    // A short name, so the program's own path still fits.
+    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
 
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start(installation.launcher_command(), directory));
+    ASSERT_TRUE(launcher.start("\"" + directory + "\\V.EXE\"", installation.path()));
     ASSERT_TRUE(launcher.wait_for_all());
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(read_file(active), library_bytes(LibraryBytes::accepts_b));
     EXPECT_FALSE(exists(directory + "\\RVX_OLD.DLL"));
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
+    EXPECT_EQ(installation.starts().size(), 1u);
+}
+
+// A library of 4 GiB - 1 bytes: its size's low 32 bits are 0xFFFFFFFF, which
+// is no failure. It differs from the chosen build, so it is replaced.
+TEST(LauncherFailure, ALibraryOfFourGibibytesLessOneIsReplaced)
+{
+    const SampleInstallation installation;
+    installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+    {
+        const ScopedHandle huge(CreateFileA(installation.file("RVX_87.DLL").c_str(), GENERIC_WRITE, 0,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(huge);
+        LARGE_INTEGER size{};
+        size.QuadPart = 0xFFFFFFFFLL;
+        ASSERT_TRUE(SetFilePointerEx(huge.get(), size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(huge.get()));
+    }
+
+    ChildProcess launcher;
+    ASSERT_TRUE(installation.run_launcher(launcher));
+
+    // Sizes first: the huge file is never read into this process.
+    const auto size_of = [&](const char* name) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExA(installation.file(name).c_str(), GetFileExInfoStandard, &data))
+            return -1LL;
+        return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    };
+    EXPECT_EQ(launcher.exit_code(), 0u);
+    EXPECT_EQ(size_of("RVX_OLD.DLL"), 0xFFFFFFFFLL);
+    ASSERT_EQ(size_of("RVX_87.DLL"), static_cast<long long>(library_bytes(LibraryBytes::accepts_a).size()));
+    EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_a));
+    EXPECT_EQ(installation.starts().size(), 1u);
+}
+
+// Started from another folder (a shortcut's "Start in", a command prompt),
+// the launcher never runs a library that lies there.
+TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
+{
+    const SampleInstallation installation;
+    installation.put("RVX_SSE.DLL", LibraryBytes::rejects);
+    installation.put("RVX_X87.DLL", LibraryBytes::accepts_b);
+    installation.put("RVX_87.DLL", LibraryBytes::accepts_b);
+    const TempDir elsewhere;
+    write_file(elsewhere / "RVX_K3D.DLL", library_bytes(LibraryBytes::accepts_c));
+    write_file(elsewhere / "RVX_87.DLL", library_bytes(LibraryBytes::accepts_c));
+
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start(installation.launcher_command(), elsewhere.path()));
+    ASSERT_TRUE(launcher.wait_for_all());
+
+    EXPECT_EQ(launcher.exit_code(), 0u);
+    EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
+    EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
+    EXPECT_EQ(read_file(elsewhere / "RVX_87.DLL"), library_bytes(LibraryBytes::accepts_c));
+    EXPECT_FALSE(exists(elsewhere / "RVX_OLD.DLL"));
     EXPECT_EQ(installation.starts().size(), 1u);
 }
 
@@ -144,7 +235,7 @@ TEST_P(FailedRead, AsksWhetherToRetry)
                        call.set_argument(0, reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE));
                    }};
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), at_read));
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_read}));
     const HWND question = wait_for_message_box(launcher.id(), "Dunmere");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(message_text(question),
