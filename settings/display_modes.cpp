@@ -61,6 +61,9 @@ bool select_last(HWND list, Matches matches)
 
 bool SettingsDialog::init_display_lists()
 {
+    // Read whatever Direct3D answers: with nothing to choose from, the stored
+    // choice is what "Launch Game" keeps.
+    settings_loaded = video_settings.load();
     const HMODULE runtime = LoadLibraryA("d3d9.dll");
     const auto create = runtime != nullptr
                             ? reinterpret_cast<Direct3DCreate9Function>(
@@ -75,7 +78,6 @@ bool SettingsDialog::init_display_lists()
     device_type = D3DDEVTYPE_HAL;
     fill_display_modes(GetDlgItem(window, IDC_DISPLAY_MODES));
     fill_performance_list(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE));
-    settings_loaded = video_settings.load();
     if (settings_loaded)
         select_saved_settings();
     else

@@ -32,6 +32,12 @@ InstallInfo read_install_info()
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return info;
     info.path_found = query_text(key, "Path", info.path);
+    // No Windows path holds a double quote; one would end the quoting of the
+    // game's command early. Such a Path counts as not recorded.
+    if (std::strchr(info.path, '"') != nullptr) {
+        std::memset(info.path, 0, sizeof info.path);
+        info.path_found = false;
+    }
     info.version_found = query_text(key, "Version", info.version);
     RegCloseKey(key);
     return info;

@@ -10,7 +10,8 @@
 namespace {
 constexpr char game_start_program[] = "Velmora.exe";
 
-// The mode written when no listed mode is chosen and VIDEO.DAT gave none.
+// The mode written when no listed mode is chosen and VIDEO.DAT gave none;
+// hardware performance is then on.
 constexpr UINT fallback_width = 1024;
 constexpr UINT fallback_height = 768;
 }
@@ -104,17 +105,21 @@ void SettingsDialog::center_dialog()
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool SettingsDialog::hardware_performance_selected() const
+bool SettingsDialog::selected_hardware_performance(bool& enabled) const
 {
-    // With nothing selected the item data is CB_ERR, which reads as on: the default.
     const HWND list = GetDlgItem(window, IDC_HARDWARE_PERFORMANCE);
     const LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    return SendMessageA(list, CB_GETITEMDATA, position, 0) != 0;
+    if (position == CB_ERR)
+        return false;
+    enabled = SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(position), 0) != 0;
+    return true;
 }
 
 void SettingsDialog::launch_game(int control_id)
 {
     const InstallInfo install = read_install_info();
+    // A list with nothing chosen keeps what VIDEO.DAT held; only without
+    // a usable file do the fallbacks apply.
     D3DDISPLAYMODE mode{};
     if (selected_display_mode(mode)) {
         video_settings.width = mode.Width;
@@ -126,7 +131,9 @@ void SettingsDialog::launch_game(int control_id)
         video_settings.refresh_rate = 0;
     }
     video_settings.bits_per_pixel = 32;
-    video_settings.hardware_performance = hardware_performance_selected() ? 1 : 0;
+    bool enabled = true;
+    if (selected_hardware_performance(enabled) || !settings_loaded)
+        video_settings.hardware_performance = enabled ? 1 : 0;
 
     // Quoted, so a directory with blanks can never start another program.
     char command[sizeof install.path + sizeof game_start_program + 3];

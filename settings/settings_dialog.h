@@ -39,5 +39,6 @@ struct SettingsDialog {
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     bool handle_command(WORD id, WORD notification, LRESULT& result);
-    bool hardware_performance_selected() const;
+    // The option chosen in the list; false when nothing is chosen.
+    bool selected_hardware_performance(bool& enabled) const;
 };

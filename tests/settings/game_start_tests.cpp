@@ -95,6 +95,27 @@ protected:
         EXPECT_EQ(installation.contents("RVX_OLD.DLL"), library_bytes(LibraryBytes::accepts_c));
     }
 
+    // The player passes the box about Direct3D and launches from the empty lists.
+    void launch_with_a_runtime_that_yields_no_direct3d() const
+    {
+        copy_file(build_file("fake_d3d9_without_object.dll"), installation.file("d3d9.dll"));
+        const DllOverride fake_runtime("Quensel.exe", "d3d9", "native");
+        SettingsTool tool;
+        ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+        const HWND box = wait_for_message_box(tool.process.id(), "");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");
+        EXPECT_EQ(window_text(GetWindow(box, GW_OWNER)), "Velmora");
+        press_button(box, IDOK);
+
+        tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
+        ASSERT_NE(tool.dialog, nullptr);
+        EXPECT_TRUE(list_entries(tool.dialog, IDC_DISPLAY_MODES).empty());
+        EXPECT_TRUE(list_entries(tool.dialog, IDC_HARDWARE_PERFORMANCE).empty());
+        press_button(tool.dialog, IDC_LAUNCH_GAME);
+        tool.expect_finished();
+    }
+
     SampleInstallation installation;
     InstallKey key;
 };
@@ -297,25 +318,35 @@ TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundBy
 
 TEST_F(GameStartChain, ARuntimeThatYieldsNoDirect3DIsReportedOverTheDialog)
 {
-    copy_file(build_file("fake_d3d9_without_object.dll"), installation.file("d3d9.dll"));
-    const DllOverride fake_runtime("Quensel.exe", "d3d9", "native");
-    SettingsTool tool;
-    ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
-    const HWND box = wait_for_message_box(tool.process.id(), "");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");
-    EXPECT_EQ(window_text(GetWindow(box, GW_OWNER)), "Velmora");
-    press_button(box, IDOK);
+    launch_with_a_runtime_that_yields_no_direct3d();
+    EXPECT_EQ(read_file(settings_file()), bytes_of({1024, 768, 32, 0, 1}));
+    expect_game_started_by_the_launcher();
+}
 
-    tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
-    ASSERT_NE(tool.dialog, nullptr);
-    EXPECT_TRUE(list_entries(tool.dialog, IDC_DISPLAY_MODES).empty());
-    EXPECT_TRUE(list_entries(tool.dialog, IDC_HARDWARE_PERFORMANCE).empty());
+TEST_F(GameStartChain, WithoutDirect3DTheStoredChoiceIsKept)
+{
+    const std::string stored = bytes_of({800, 600, 32, 60, 0});
+    write_file(settings_file(), stored);
+    launch_with_a_runtime_that_yields_no_direct3d();
+    EXPECT_EQ(read_file(settings_file()), stored);
+    expect_game_started_by_the_launcher();
+}
+
+TEST_F(GameStartChain, APathWithADoubleQuoteStartsNothingFromIt)
+{
+    // The quote would end the quoting of the command early and start this.
+    const std::string evil = installation.root().make_dir("evil") + "\\evil.exe";
+    copy_file(build_file("sample_program.exe"), evil);
+    key.set("Path", evil + "\"");
+    SettingsTool tool;
+    open(tool);
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_EQ(read_file(settings_file()), bytes_of({1024, 768, 32, 0, 1}));
-    expect_game_started_by_the_launcher();
+    for (const ProgramStart& start : installation.starts())
+        EXPECT_NE(start.program, evil);
+    // As without a recorded directory: the choice goes to the current one.
+    EXPECT_TRUE(read_file(desktop() + "\\VIDEO.DAT").has_value());
 }
 
 class GameStartChainWithABlank : public GameStartChain {

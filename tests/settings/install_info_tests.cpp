@@ -65,6 +65,21 @@ TEST(ReadInstallInfo, MissingKeyOrValuesGiveEmptyTexts)
     }
 }
 
+// No Windows path holds a double quote: such a Path is as good as none.
+TEST(ReadInstallInfo, APathWithADoubleQuoteIsNotRecorded)
+{
+    for (const std::string path : {"C:\\rc\\evil\\evil.exe\"", "\"C:\\Games\\Velmora\""}) {
+        SCOPED_TRACE(path);
+        const InstallKey key;
+        key.set("Path", path);
+        key.set("Version", "1.00");
+        const InstallInfo info = read_install_info();
+        EXPECT_FALSE(info.path_found);
+        EXPECT_STREQ(info.path, "");
+        EXPECT_TRUE(info.version_found);
+    }
+}
+
 TEST(ReadInstallInfo, ReadsTheRegistryAfreshEachTime)
 {
     const InstallKey key;
