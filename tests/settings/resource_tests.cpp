@@ -178,3 +178,42 @@ TEST_F(ShippedResources, IconHasOne32By32ImageIn24Bits)
     entries.next<WORD>();  // planes
     EXPECT_EQ(entries.next<WORD>(), 24);
 }
+
+// What Explorer's Properties, tools and virus scanners read of each program.
+TEST(ShippedVersion, BothProgramsCarryTheProductAndTheirOwnDescription)
+{
+    const struct {
+        const char* program;
+        const char* description;
+    } programs[] = {{"Quensel.exe", "Velmora graphics settings"}, {"Velmora.exe", "Velmora launcher"}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        const std::string path = build_file(p.program);
+        std::vector<char> info(GetFileVersionInfoSizeA(path.c_str(), nullptr));
+        ASSERT_FALSE(info.empty());
+        ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+        EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+
+        const auto text = [&](const std::string& name) {
+            char* value = nullptr;
+            UINT size = 0;
+            const std::string key = "\\StringFileInfo\\040904B0\\" + name;
+            return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size)
+                       ? std::string(value)
+                       : std::string("(missing)");
+        };
+        EXPECT_EQ(text("ProductName"), "Velmora");
+        EXPECT_EQ(text("CompanyName"), "Tarsica Software");
+        EXPECT_EQ(text("FileDescription"), p.description);
+        EXPECT_EQ(text("FileVersion"), "1.0.0.0");
+        EXPECT_EQ(text("ProductVersion"), "1.0.0.0");
+        EXPECT_EQ(text("OriginalFilename"), p.program);
+    }
+}
