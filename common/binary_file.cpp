@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if BINARY_FILE_REPORTS
-#include "error_report.h"
-#endif
-
 namespace {
 // Prefixes tried in turn by open_for_reading; the name alone is opened as given.
 constexpr const char* search_prefixes[] = {""};
@@ -18,14 +14,12 @@ BinaryFile::~BinaryFile()
 }
 
 // Closes any held file and keeps the new name. A name that does not fit is
-// fatal in the reporting build; the silent build refuses it and keeps no name.
+// reported (fatal where reports are linked), then refused, and no name is kept.
 bool BinaryFile::take_name(const char* file_name)
 {
     const std::size_t length = strnlen(file_name, max_name_length + 1);
-#if BINARY_FILE_REPORTS
     if (length > max_name_length)
-        fatal_error("File : file name is too long.");
-#endif
+        file_failure::name_too_long();
     close();
     if (length > max_name_length) {
         name[0] = '\0';
@@ -48,9 +42,7 @@ bool BinaryFile::open_for_reading(const char* file_name)
         if (handle != INVALID_HANDLE_VALUE)
             return true;
     }
-#if BINARY_FILE_REPORTS
-    fatal_error("Error opening file %s.", name);
-#endif
+    file_failure::open_failed(name);
     return false;
 }
 
@@ -73,22 +65,15 @@ void BinaryFile::close()
 
 bool BinaryFile::read(void* buffer, std::uint32_t count)
 {
-#if BINARY_FILE_REPORTS
-    const std::uint32_t start = tell();
-#endif
+    // Only a read that may be retried needs to know where it began.
+    const std::uint32_t start = file_failure::reads_are_retried ? tell() : 0;
     for (;;) {
         DWORD delivered = 0;
         if (ReadFile(handle, buffer, count, &delivered, nullptr))
             return true;
-#if BINARY_FILE_REPORTS
-        char question[report_text_capacity];
-        std::snprintf(question, sizeof question, "Error reading file %s, Retry ?", name);
-        if (!confirm_box(question, nullptr, 0))
+        if (!file_failure::retry_read(name))
             return false;
         seek(static_cast<std::int32_t>(start), FILE_BEGIN);
-#else
-        return false;
-#endif
     }
 }
 

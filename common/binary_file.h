@@ -4,11 +4,20 @@
 
 #include <cstdint>
 
+// How a file failure reaches the player, chosen by what the program links:
+// file_failure_reporting.cpp (the launcher) ends the process on names and
+// opens that fail and asks whether to retry a failed read;
+// file_failure_silent.cpp (the settings tool) only lets the call return false.
+namespace file_failure {
+void name_too_long();
+void open_failed(const char* name);
+// Whether to read again after a failed read.
+bool retry_read(const char* name);
+extern const bool reads_are_retried;
+}
+
 // A named file moved in whole blocks, one system call per block, straight
-// between the caller's memory and the file. How failures are reported is
-// chosen when the library is built (BINARY_FILE_REPORTS): the reporting build
-// ends the process on names and opens that fail and asks whether to retry a
-// failed read; the silent build only returns false.
+// between the caller's memory and the file.
 struct BinaryFile {
     static constexpr std::size_t max_name_length = MAX_PATH;
 

@@ -2,6 +2,7 @@
 // An entry of the display-mode list keeps only where its mode is in
 // Direct3D's enumeration; the mode itself is asked of Direct3D each time.
 #include "direct3d_report.h"
+#include "direct3d_runtime.h"
 #include "resources/resource.h"
 #include "settings_dialog.h"
 #include "ui_texts.h"
@@ -25,13 +26,18 @@ constexpr D3DFORMAT depth_candidates[] = {D3DFMT_D24S8, D3DFMT_D24X4S4};
 constexpr LRESULT enable_value = 1;
 constexpr LRESULT disable_value = 0;
 
-using Direct3DCreate9Function = IDirect3D9*(WINAPI*)(UINT);
-
 // Item value of a display-mode entry: format index in the high half, mode
-// index in the low half.
+// index in the low half. Decoded, each half is signed, so a value that is no
+// entry's (CB_ERR) gives a negative index.
 LRESULT encode_entry(std::size_t format_index, UINT mode_index)
 {
     return static_cast<LRESULT>(format_index * 65536 + mode_index);
+}
+
+void decode_entry(LRESULT item_value, std::int16_t& format_index, std::int16_t& mode_index)
+{
+    format_index = static_cast<std::int16_t>((item_value >> 16) & 0xFFFF);
+    mode_index = static_cast<std::int16_t>(item_value & 0xFFFF);
 }
 
 LRESULT item_value(HWND list, LRESULT position)
@@ -64,11 +70,7 @@ bool SettingsDialog::init_display_lists()
     // Read whatever Direct3D answers: with nothing to choose from, the stored
     // choice is what "Launch Game" keeps.
     settings_loaded = video_settings.load();
-    const HMODULE runtime = LoadLibraryA("d3d9.dll");
-    const auto create = runtime != nullptr
-                            ? reinterpret_cast<Direct3DCreate9Function>(
-                                  reinterpret_cast<void*>(GetProcAddress(runtime, "Direct3DCreate9")))
-                            : nullptr;
+    const Direct3DCreate9Function create = find_direct3d_create();
     // A runtime that yields no object is as good as none.
     direct3d = create != nullptr ? create(direct3d_sdk_version) : nullptr;
     if (direct3d == nullptr) {
@@ -119,7 +121,8 @@ void SettingsDialog::fill_performance_list(HWND list)
 
 bool SettingsDialog::is_listed_resolution(UINT width, UINT height) const
 {
-    return (width == 1024 && height == 768) || (width == 800 && height == 600);
+    return (width == default_mode_width && height == default_mode_height)
+           || (width == 800 && height == 600);
 }
 
 bool SettingsDialog::mode_format_usable(UINT adapter, D3DFORMAT display_format, BOOL windowed) const
@@ -156,8 +159,9 @@ D3DFORMAT SettingsDialog::find_depth_format(UINT adapter, D3DFORMAT display_form
 
 bool SettingsDialog::mode_of_entry(LRESULT item_value, D3DDISPLAYMODE& mode) const
 {
-    const auto format_index = static_cast<std::int16_t>((item_value >> 16) & 0xFFFF);
-    const auto mode_index = static_cast<std::int16_t>(item_value & 0xFFFF);
+    std::int16_t format_index = 0;
+    std::int16_t mode_index = 0;
+    decode_entry(item_value, format_index, mode_index);
     if (direct3d == nullptr || format_index < 0
         || format_index >= static_cast<std::int16_t>(std::size(mode_formats)))
         return false;
@@ -183,7 +187,8 @@ void SettingsDialog::select_defaults()
 {
     select_last(GetDlgItem(window, IDC_DISPLAY_MODES), [this](LRESULT value) {
         D3DDISPLAYMODE mode;
-        return mode_of_entry(value, mode) && mode.Width == 1024 && mode.Height == 768;
+        return mode_of_entry(value, mode) && mode.Width == default_mode_width
+               && mode.Height == default_mode_height;
     });
     SendMessageA(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE), CB_SETCURSEL, 0, 0);
 }

@@ -2,6 +2,7 @@
 // game are installed, then lets the player pick the display mode and start
 // the game.
 #include "direct3d_report.h"
+#include "direct3d_runtime.h"
 #include "dll_search.h"
 #include "install_info.h"
 #include "program_instance.h"
@@ -17,13 +18,6 @@ HINSTANCE program_instance = nullptr;
 namespace {
 constexpr char supported_version[] = "1.00";
 
-// The runtime stays loaded for the rest of the process.
-bool direct3d_present()
-{
-    const HMODULE runtime = LoadLibraryA("d3d9.dll");
-    return runtime != nullptr && GetProcAddress(runtime, "Direct3DCreate9") != nullptr;
-}
-
 bool game_installed()
 {
     const InstallInfo install = read_install_info();
@@ -35,7 +29,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     program_instance = instance;
     keep_current_directory_out_of_dll_search();
-    if (!direct3d_present()) {
+    if (find_direct3d_create() == nullptr) {
         report_missing_direct3d(nullptr);
         return 0;
     }

@@ -9,11 +9,6 @@
 
 namespace {
 constexpr char game_start_program[] = "Velmora.exe";
-
-// The mode written when no listed mode is chosen and VIDEO.DAT gave none;
-// hardware performance is then on.
-constexpr UINT fallback_width = 1024;
-constexpr UINT fallback_height = 768;
 }
 
 POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area)
@@ -119,15 +114,16 @@ void SettingsDialog::launch_game(int control_id)
 {
     const InstallInfo install = read_install_info();
     // A list with nothing chosen keeps what VIDEO.DAT held; only without
-    // a usable file do the fallbacks apply.
+    // a usable file do the defaults apply, at refresh rate 0 and with
+    // hardware performance on.
     D3DDISPLAYMODE mode{};
     if (selected_display_mode(mode)) {
         video_settings.width = mode.Width;
         video_settings.height = mode.Height;
         video_settings.refresh_rate = mode.RefreshRate;
     } else if (!settings_loaded) {
-        video_settings.width = fallback_width;
-        video_settings.height = fallback_height;
+        video_settings.width = default_mode_width;
+        video_settings.height = default_mode_height;
         video_settings.refresh_rate = 0;
     }
     video_settings.bits_per_pixel = 32;

@@ -4,6 +4,10 @@
 
 #include <d3d9.h>
 
+// The mode chosen by "Default" and written when the player chose none.
+constexpr UINT default_mode_width = 1024;
+constexpr UINT default_mode_height = 768;
+
 // Where a window W x H goes when centred on `centre` and kept inside `work_area`.
 POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area);
 

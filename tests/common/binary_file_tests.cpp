@@ -1,44 +1,8 @@
-// The file object, built into both test programs: once reporting, once silent.
-#include "binary_file.h"
-#include "test_files.h"
-
-#include <gtest/gtest.h>
-
-#include <windows.h>
+// The file object, built into both test programs: once with the reporting
+// failures, once with the silent ones.
+#include "binary_file_fixture.h"
 
 #include <cstring>
-
-namespace {
-class BinaryFileTest : public ::testing::Test {
-protected:
-    std::string make_file(const std::string& name, const std::string& bytes) const
-    {
-        const std::string path = dir / name;
-        write_file(path, bytes);
-        return path;
-    }
-
-    // A path of exactly `length` characters naming a file in the directory.
-    std::string path_of_length(std::size_t length) const
-    {
-        const std::string base = dir.path() + "\\";
-        return base + std::string(length - base.size(), 'n');
-    }
-
-    TempDir dir;
-};
-
-// True while some handle holds the file (an exclusive open is refused).
-bool held(const std::string& path)
-{
-    const HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return true;
-    CloseHandle(probe);
-    return false;
-}
-}
 
 TEST_F(BinaryFileTest, OpensANameOfExactly260Characters)
 {
@@ -163,44 +127,3 @@ TEST_F(BinaryFileTest, WritingAFileOpenedForReadingFails)
     file.close();
     EXPECT_EQ(read_file(path), "x");
 }
-
-#if !BINARY_FILE_REPORTS
-TEST_F(BinaryFileTest, SilentlyRefusesAMissingFileAndReleasesTheOneItHeld)
-{
-    const std::string first = make_file("first.bin", "1");
-    const std::string missing = dir / "missing.bin";
-    BinaryFile file;
-    ASSERT_TRUE(file.open_for_reading(first.c_str()));
-
-    EXPECT_FALSE(file.open_for_reading(missing.c_str()));
-    EXPECT_EQ(file.handle, INVALID_HANDLE_VALUE);
-    EXPECT_STREQ(file.name, missing.c_str());
-    EXPECT_FALSE(held(first));
-}
-
-TEST_F(BinaryFileTest, SilentlyRefusesANameLongerThan260Characters)
-{
-    const std::string first = make_file("first.bin", "1");
-    const std::string too_long = path_of_length(261);
-    ASSERT_TRUE(write_file(too_long, "exists all the same"));
-
-    BinaryFile file;
-    ASSERT_TRUE(file.open_for_reading(first.c_str()));
-    EXPECT_FALSE(file.open_for_reading(too_long.c_str()));
-    EXPECT_EQ(file.handle, INVALID_HANDLE_VALUE);
-    EXPECT_STREQ(file.name, "");
-    EXPECT_FALSE(held(first));
-
-    EXPECT_FALSE(file.create_for_writing(too_long.c_str()));
-    EXPECT_EQ(file.handle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(read_file(too_long), "exists all the same");
-}
-
-TEST_F(BinaryFileTest, SilentlyFailsAReadTheSystemRefuses)
-{
-    BinaryFile file;
-    ASSERT_TRUE(file.create_for_writing((dir / "write-only.bin").c_str()));
-    char buffer[4];
-    EXPECT_FALSE(file.read(buffer, sizeof buffer));
-}
-#endif
