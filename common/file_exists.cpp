@@ -1,13 +1,10 @@
 #include "file_exists.h"
 
-#include <windows.h>
+#include "scoped_win.h"
 
 bool file_exists(const char* path)
 {
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
+    const ScopedFindHandle search(FindFirstFileA(path, &found));
+    return static_cast<bool>(search);
 }

@@ -1,5 +1,6 @@
 #include "direct3d_report.h"
 
+#include "scoped_win.h"
 #include "ui_texts.h"
 
 namespace {
@@ -14,11 +15,11 @@ void start_directx_setup()
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (CreateProcessA(setup_program, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &started)) {
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
-    }
+    if (!CreateProcessA(setup_program, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started))
+        return;
+    const ScopedHandle thread(started.hThread);
+    const ScopedHandle process(started.hProcess);
 }
 }
 

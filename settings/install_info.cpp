@@ -2,6 +2,7 @@
 
 #include "program_instance.h"
 #include "resources/resource.h"
+#include "scoped_win.h"
 
 #include <windows.h>
 
@@ -28,17 +29,16 @@ InstallInfo read_install_info()
     InstallInfo info{};
     char subkey[256] = {};
     LoadStringA(program_instance, IDS_INSTALL_KEY, subkey, sizeof subkey);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    ScopedRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
         return info;
-    info.path_found = query_text(key, "Path", info.path);
+    info.path_found = query_text(key.get(), "Path", info.path);
     // No Windows path holds a double quote; one would end the quoting of the
     // game's command early. Such a Path counts as not recorded.
     if (std::strchr(info.path, '"') != nullptr) {
         std::memset(info.path, 0, sizeof info.path);
         info.path_found = false;
     }
-    info.version_found = query_text(key, "Version", info.version);
-    RegCloseKey(key);
+    info.version_found = query_text(key.get(), "Version", info.version);
     return info;
 }

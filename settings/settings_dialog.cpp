@@ -11,7 +11,7 @@ namespace {
 constexpr char game_start_program[] = "Velmora.exe";
 }
 
-POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area)
+POINT centered_position(const RECT& window, const RECT& centre, const RECT& work_area)
 {
     const LONG width = window.right - window.left;
     const LONG height = window.bottom - window.top;
@@ -95,7 +95,7 @@ void SettingsDialog::center_dialog()
     RECT centre = work_area;
     if (owner != nullptr)
         GetWindowRect(owner, &centre);
-    const POINT position = centred_position(dialog, centre, work_area);
+    const POINT position = centered_position(dialog, centre, work_area);
     SetWindowPos(window, nullptr, position.x, position.y, -1, -1,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -9,7 +9,7 @@ constexpr UINT default_mode_width = 1024;
 constexpr UINT default_mode_height = 768;
 
 // Where a window W x H goes when centred on `centre` and kept inside `work_area`.
-POINT centred_position(const RECT& window, const RECT& centre, const RECT& work_area);
+POINT centered_position(const RECT& window, const RECT& centre, const RECT& work_area);
 
 // The tool's one window: the player picks a full-screen mode and the
 // hardware-performance option, then launches the game or leaves.

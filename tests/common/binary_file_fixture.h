@@ -2,6 +2,7 @@
 
 // The file object's tests share this: a temporary directory to make files in.
 #include "binary_file.h"
+#include "scoped_state.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,5 @@ protected:
 // True while some handle holds the file (an exclusive open is refused).
 inline bool held(const std::string& path)
 {
-    const HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return true;
-    CloseHandle(probe);
-    return false;
+    return !hold_exclusively(path);
 }

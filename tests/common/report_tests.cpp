@@ -3,6 +3,7 @@
 #include "binary_file.h"
 #include "child_process.h"
 #include "error_report.h"
+#include "scoped_state.h"
 #include "test_files.h"
 #include "window_driver.h"
 
@@ -13,23 +14,11 @@
 #include <future>
 
 namespace {
-constexpr DWORD fatal_exit_code = 0xFFFFFFFE;  // exit(-2)
-
 std::string probe_command(const std::string& arguments)
 {
     return "\"" + build_file("report_probe.exe") + "\" " + arguments;
 }
 
-// A top-level window of the calling thread, to see whether a box disables it.
-struct ThreadWindow {
-    ThreadWindow()
-        : window(CreateWindowExA(0, "STATIC", "thread window", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
-                                 100, 100, nullptr, nullptr, nullptr, nullptr))
-    {
-    }
-    ~ThreadWindow() { DestroyWindow(window); }
-    HWND window;
-};
 }
 
 TEST(ConfirmBox, AnswersAsThePlayerDid)

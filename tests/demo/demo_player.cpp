@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Quensel.exe did not start\n");
         return 1;
     }
-    const HWND dialog = wait_for_window(tool.id(), "Velmora", "#32770");
+    const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
     if (dialog == nullptr) {
         std::fprintf(stderr, "the settings dialog did not open\n");
         return 1;

@@ -24,7 +24,7 @@ TEST(CommandTail, IsWhatFollowsTheProgramNameAndItsBlanks)
         EXPECT_STREQ(command_tail(c.command_line), c.tail) << c.command_line;
 }
 
-class GameStart : public ::testing::Test {
+class LauncherGameStart : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -47,7 +47,7 @@ protected:
     SampleInstallation installation{"My Games\\Velmora 1.00"};
 };
 
-TEST_F(GameStart, WithoutACommandStartsTheGameNormally)
+TEST_F(LauncherGameStart, WithoutACommandStartsTheGameNormally)
 {
     const ProgramStart game = only_start(installation.launcher_command());
     EXPECT_EQ(game.program, installation.file("VLM.EXE"));
@@ -56,7 +56,7 @@ TEST_F(GameStart, WithoutACommandStartsTheGameNormally)
     EXPECT_EQ(game.show, SW_SHOWNORMAL);
 }
 
-TEST_F(GameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
+TEST_F(LauncherGameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
 {
     const std::string commands[] = {
         installation.launcher_command("OTHER.EXE -window \"saved game\""),

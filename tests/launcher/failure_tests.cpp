@@ -1,47 +1,18 @@
 // The launcher when files stand in its way.
 #include "sample_installation.h"
-#include "scoped_win.h"
+#include "scoped_state.h"
 #include "window_driver.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-namespace {
-constexpr DWORD fatal_exit_code = 0xFFFFFFFE;  // exit(-2)
-
-// Another program's hold on a file, without sharing it.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~ExclusiveHold() { release(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-    bool holds() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void release()
-    {
-        if (holds())
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-}
 
 TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
 {
     const SampleInstallation installation;
     installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
     installation.put("RVX_87.DLL", LibraryBytes::accepts_b);
-    const ExclusiveHold running_game(installation.file("RVX_87.DLL"));
-    ASSERT_TRUE(running_game.holds());
+    const ScopedHandle running_game = hold_exclusively(installation.file("RVX_87.DLL"));
+    ASSERT_TRUE(running_game);
 
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path()));
@@ -67,17 +38,17 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
     // Between setting the library aside and copying the new one in, something
     // leaves a broken file at the library's name and another program takes
     // the new build without sharing it, so the copy fails.
-    std::unique_ptr<ExclusiveHold> scanner;
+    ScopedHandle scanner;
     StopAt at_copy{"kernel32.dll", "CopyFileA", [&](StoppedCall&) {
                        write_file(installation.file("RVX_87.DLL"), "broken");
-                       scanner = std::make_unique<ExclusiveHold>(installation.file("RVX_SSE.DLL"));
+                       scanner = hold_exclusively(installation.file("RVX_SSE.DLL"));
                    }};
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
     ASSERT_TRUE(launcher.wait_for_all());
     ASSERT_TRUE(launcher.stopped());
-    ASSERT_TRUE(scanner && scanner->holds());
-    scanner->release();
+    ASSERT_TRUE(scanner);
+    scanner.reset();
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));

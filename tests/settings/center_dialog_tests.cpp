@@ -8,18 +8,13 @@
 #include <future>
 
 namespace {
-INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
 RECT sized(LONG width, LONG height)
 {
     return {0, 0, width, height};
 }
 }
 
-TEST(CentredPosition, CentresOnItsCentreAndStaysInsideTheWorkArea)
+TEST(CenteredPosition, CentresOnItsCentreAndStaysInsideTheWorkArea)
 {
     const RECT screen{0, 0, 1280, 1000};
     const struct {
@@ -41,7 +36,7 @@ TEST(CentredPosition, CentresOnItsCentreAndStaysInsideTheWorkArea)
          {-200, -150}},
     };
     for (const auto& c : cases) {
-        const POINT position = centred_position(c.window, c.centre, c.work_area);
+        const POINT position = centered_position(c.window, c.centre, c.work_area);
         EXPECT_EQ(position.x, c.expected.x) << c.title;
         EXPECT_EQ(position.y, c.expected.y) << c.title;
     }
@@ -96,7 +91,7 @@ TEST(SettingsDialogWindow, ShowsItsLargeIconAndEndsWithCancel)
 {
     SettingsDialog dialog;
     auto looked_at = std::async(std::launch::async, [] {
-        const HWND shown = wait_for_window(GetCurrentProcessId(), "Velmora", "#32770");
+        const HWND shown = wait_for_window(GetCurrentProcessId(), "Velmora", dialog_class);
         const bool has_icon = shown != nullptr && SendMessageW(shown, WM_GETICON, ICON_BIG, 0) != 0;
         if (shown != nullptr)
             press_button(shown, IDC_CANCEL);

@@ -1,6 +1,5 @@
 // Quensel.exe's start-up checks, as the player meets them.
-#include "dll_override.h"
-#include "install_key.h"
+#include "scoped_state.h"
 #include "sample_installation.h"
 #include "window_driver.h"
 
@@ -20,7 +19,7 @@ protected:
     void plant_directx_setup() const
     {
         installation.root().make_dir("desktop\\DirectX9");
-        copy_file(build_file("sample_program.exe"), desktop() + "\\DirectX9\\dxsetup.exe");
+        copy_file(build_file("sample_program.exe"), installation.desktop() + "\\DirectX9\\dxsetup.exe");
     }
     // A d3d9.dll of the tests' own beside the tool, used instead of Wine's.
     void use_fake_direct3d(const std::string& fake)
@@ -34,13 +33,12 @@ protected:
     }
 
     // Where the player starts the tool from.
-    std::string desktop() const { return installation.root().make_dir("desktop"); }
 
     // Starts the tool, checks that it shows just this box, and closes it.
     void expect_only_box(const std::string& text)
     {
         ChildProcess tool;
-        ASSERT_TRUE(tool.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
         const HWND box = wait_for_message_box(tool.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), text);
@@ -66,9 +64,9 @@ TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
 
     const std::vector<ProgramStart> starts = installation.starts();
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, desktop() + "\\DirectX9\\dxsetup.exe");
+    EXPECT_EQ(starts[0].program, installation.desktop() + "\\DirectX9\\dxsetup.exe");
     EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
-    EXPECT_EQ(starts[0].directory, desktop());
+    EXPECT_EQ(starts[0].directory, installation.desktop());
 }
 
 TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)

@@ -1,7 +1,6 @@
 // The whole chain as a player drives it: Quensel.exe with the real Direct3D
 // in the virtual desktop, its dialog, then Velmora.exe and the game.
-#include "dll_override.h"
-#include "install_key.h"
+#include "scoped_state.h"
 #include "resources/resource.h"
 #include "sample_installation.h"
 #include "video_settings.h"
@@ -15,7 +14,7 @@
 #include <regex>
 
 namespace {
-std::string bytes_of(const VideoSettings& settings)
+std::string stored_bytes(const VideoSettings& settings)
 {
     return std::string(reinterpret_cast<const char*>(&settings), sizeof settings);
 }
@@ -66,15 +65,13 @@ protected:
         installation.put("RVX_87.DLL", LibraryBytes::accepts_c);
     }
 
-    // Where the player starts the tool from: not the installation directory.
-    std::string desktop() const { return installation.root().make_dir("desktop"); }
     std::string settings_file() const { return installation.file("VIDEO.DAT"); }
 
     // Starts the tool and waits for its dialog.
     void open(SettingsTool& tool) const
     {
-        ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
-        tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
+        ASSERT_TRUE(tool.process.start(installation.settings_tool_command(), installation.desktop()));
+        tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
         ASSERT_NE(tool.dialog, nullptr);
     }
     // Puts the sample program in the launcher's place, to see how it is started.
@@ -101,14 +98,14 @@ protected:
         copy_file(build_file("fake_d3d9_without_object.dll"), installation.file("d3d9.dll"));
         const DllOverride fake_runtime("Quensel.exe", "d3d9", "native");
         SettingsTool tool;
-        ASSERT_TRUE(tool.process.start("\"" + installation.file("Quensel.exe") + "\"", desktop()));
+        ASSERT_TRUE(tool.process.start(installation.settings_tool_command(), installation.desktop()));
         const HWND box = wait_for_message_box(tool.process.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");
         EXPECT_EQ(window_text(GetWindow(box, GW_OWNER)), "Velmora");
         press_button(box, IDOK);
 
-        tool.dialog = wait_for_window(tool.process.id(), "Velmora", "#32770");
+        tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
         ASSERT_NE(tool.dialog, nullptr);
         EXPECT_TRUE(list_entries(tool.dialog, IDC_DISPLAY_MODES).empty());
         EXPECT_TRUE(list_entries(tool.dialog, IDC_HARDWARE_PERFORMANCE).empty());
@@ -212,14 +209,14 @@ TEST_F(GameStartChain, LeavingTheDialogStoresAndStartsNothing)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.title);
-        write_file(settings_file(), bytes_of(previous));
+        write_file(settings_file(), stored_bytes(previous));
         SettingsTool tool;
         open(tool);
         tool.choose_mode(default_mode);
         choose_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE, 0);
         way.leave(tool.dialog);
         tool.expect_finished();
-        EXPECT_EQ(read_file(settings_file()), bytes_of(previous));
+        EXPECT_EQ(read_file(settings_file()), stored_bytes(previous));
         EXPECT_TRUE(installation.starts().empty());
     }
 }
@@ -232,7 +229,7 @@ TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_EQ(read_file(settings_file()), bytes_of({800, 600, 32, 60, 0}));
+    EXPECT_EQ(read_file(settings_file()), stored_bytes({800, 600, 32, 60, 0}));
     expect_game_started_by_the_launcher();
 }
 
@@ -258,7 +255,7 @@ TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
 
 TEST_F(GameStartChain, TheStoredChoiceIsPreselected)
 {
-    write_file(settings_file(), bytes_of({800, 600, 32, 60, 0}));
+    write_file(settings_file(), stored_bytes({800, 600, 32, 60, 0}));
     SettingsTool tool;
     open(tool);
     EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), tool.position_of(small_mode));
@@ -269,7 +266,7 @@ TEST_F(GameStartChain, TheStoredChoiceIsPreselected)
 
 TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
 {
-    write_file(settings_file(), bytes_of({1280, 1024, 32, 60, 0}));
+    write_file(settings_file(), stored_bytes({1280, 1024, 32, 60, 0}));
     SettingsTool tool;
     open(tool);
     EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), -1);
@@ -277,7 +274,7 @@ TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_EQ(read_file(settings_file()), bytes_of({1280, 1024, 32, 60, 0}));
+    EXPECT_EQ(read_file(settings_file()), stored_bytes({1280, 1024, 32, 60, 0}));
     expect_game_started_by_the_launcher();
 }
 
@@ -306,26 +303,26 @@ TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundBy
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_TRUE(read_file(desktop() + "\\VIDEO.DAT").has_value());
+    EXPECT_TRUE(read_file(installation.desktop() + "\\VIDEO.DAT").has_value());
     EXPECT_FALSE(exists(settings_file()));
     const std::vector<ProgramStart> starts = installation.starts();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, installation.file("Velmora.exe"));
     EXPECT_EQ(starts[0].command_line, "\"Velmora.exe\"");
-    EXPECT_EQ(starts[0].directory, desktop());
+    EXPECT_EQ(starts[0].directory, installation.desktop());
     EXPECT_EQ(starts[0].show, SW_SHOWMAXIMIZED);
 }
 
 TEST_F(GameStartChain, ARuntimeThatYieldsNoDirect3DIsReportedOverTheDialog)
 {
     launch_with_a_runtime_that_yields_no_direct3d();
-    EXPECT_EQ(read_file(settings_file()), bytes_of({1024, 768, 32, 0, 1}));
+    EXPECT_EQ(read_file(settings_file()), stored_bytes({1024, 768, 32, 0, 1}));
     expect_game_started_by_the_launcher();
 }
 
 TEST_F(GameStartChain, WithoutDirect3DTheStoredChoiceIsKept)
 {
-    const std::string stored = bytes_of({800, 600, 32, 60, 0});
+    const std::string stored = stored_bytes({800, 600, 32, 60, 0});
     write_file(settings_file(), stored);
     launch_with_a_runtime_that_yields_no_direct3d();
     EXPECT_EQ(read_file(settings_file()), stored);
@@ -346,7 +343,7 @@ TEST_F(GameStartChain, APathWithADoubleQuoteStartsNothingFromIt)
     for (const ProgramStart& start : installation.starts())
         EXPECT_NE(start.program, evil);
     // As without a recorded directory: the choice goes to the current one.
-    EXPECT_TRUE(read_file(desktop() + "\\VIDEO.DAT").has_value());
+    EXPECT_TRUE(read_file(installation.desktop() + "\\VIDEO.DAT").has_value());
 }
 
 class GameStartChainWithABlank : public GameStartChain {

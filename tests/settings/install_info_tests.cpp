@@ -1,17 +1,11 @@
 // What the tool reads of the installation from the registry.
 #include "install_info.h"
-#include "install_key.h"
+#include "scoped_state.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-namespace {
-std::string bytes_of(std::initializer_list<unsigned char> list)
-{
-    return std::string(list.begin(), list.end());
-}
-}
 
 TEST(ReadInstallInfo, TakesEachValueAsTextUpToItsFirstZero)
 {

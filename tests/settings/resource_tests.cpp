@@ -1,5 +1,6 @@
 // The resources the settings tool ships with, read from Quensel.exe itself.
 #include "resources/resource.h"
+#include "scoped_win.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -73,19 +74,19 @@ class ShippedResources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module = LoadLibraryExA(build_file("Quensel.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(module, nullptr);
+        module = LoadedLibrary(
+            LoadLibraryExA(build_file("Quensel.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_TRUE(module);
     }
-    void TearDown() override { FreeLibrary(module); }
 
     const BYTE* resource(LPCSTR type, int id, WORD language) const
     {
-        const HRSRC found = FindResourceExA(module, type, MAKEINTRESOURCEA(id), language);
-        return found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(module, found)))
+        const HRSRC found = FindResourceExA(module.get(), type, MAKEINTRESOURCEA(id), language);
+        return found != nullptr ? static_cast<const BYTE*>(LockResource(LoadResource(module.get(), found)))
                                 : nullptr;
     }
 
-    HMODULE module = nullptr;
+    LoadedLibrary module;
 };
 
 constexpr WORD neutral = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
@@ -148,7 +149,7 @@ TEST_F(ShippedResources, SettingsDialogTemplate)
 TEST_F(ShippedResources, InstallationKeyString)
 {
     char key[256] = {};
-    EXPECT_EQ(LoadStringA(module, IDS_INSTALL_KEY, key, sizeof key), 33);
+    EXPECT_EQ(LoadStringA(module.get(), IDS_INSTALL_KEY, key, sizeof key), 33);
     EXPECT_STREQ(key, "Software\\Tarsica Software\\Velmora");
 }
 

@@ -1,5 +1,5 @@
 // VIDEO.DAT: the 17 bytes through which the chosen mode reaches the game.
-#include "install_key.h"
+#include "scoped_state.h"
 #include "test_files.h"
 #include "video_settings.h"
 
@@ -10,11 +10,6 @@
 #include <cstring>
 
 namespace {
-std::string bytes_of(std::initializer_list<unsigned char> list)
-{
-    return std::string(list.begin(), list.end());
-}
-
 // 1024 x 768 at 60 Hz, 32 bits, hardware performance on.
 const std::string example_bytes = bytes_of(
     {0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x01});
@@ -24,19 +19,6 @@ bool same(const VideoSettings& a, const VideoSettings& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Runs the test's body in another current directory and comes back.
-class ScopedCurrentDirectory {
-public:
-    explicit ScopedCurrentDirectory(const std::string& directory)
-    {
-        GetCurrentDirectoryA(MAX_PATH, previous_);
-        SetCurrentDirectoryA(directory.c_str());
-    }
-    ~ScopedCurrentDirectory() { SetCurrentDirectoryA(previous_); }
-
-private:
-    char previous_[MAX_PATH] = {};
-};
 
 class VideoSettingsFile : public ::testing::Test {
 protected:
@@ -107,13 +89,12 @@ TEST_F(VideoSettingsFile, ADirectoryOfThatNameIsNotLoaded)
 TEST_F(VideoSettingsFile, AFileHeldByAnotherProgramIsLeftAlone)
 {
     write_file(settings_file(), example_bytes);
-    const HANDLE other = CreateFileA(settings_file().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ScopedHandle other = hold_exclusively(settings_file());
+    ASSERT_TRUE(other);
     video_settings = {800, 600, 32, 60, 0};
     EXPECT_FALSE(video_settings.save());
     EXPECT_FALSE(video_settings.load());
-    CloseHandle(other);
+    other.reset();
     EXPECT_EQ(read_file(settings_file()), example_bytes);
     EXPECT_TRUE(same(video_settings, VideoSettings{800, 600, 32, 60, 0}));
 }

@@ -32,10 +32,10 @@ ULONG_PTR stack_argument_address(const CONTEXT& context, int index)
 // again, it first runs that one instruction alone.
 void resume_at(HANDLE process, DWORD thread_id, void* address, int number, const StopAt& stop)
 {
-    const HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id);
+    const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id));
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;
-    GetThreadContext(thread, &context);
+    GetThreadContext(thread.get(), &context);
     StoppedCall call(process, context, number);
     stop.action(call);
 #ifdef _WIN64
@@ -46,8 +46,7 @@ void resume_at(HANDLE process, DWORD thread_id, void* address, int number, const
     constexpr DWORD trap_flag = 0x100;
     if (stop.every_call)
         context.EFlags |= trap_flag;
-    SetThreadContext(thread, &context);
-    CloseHandle(thread);
+    SetThreadContext(thread.get(), &context);
 }
 
 // A stop's place in the program and the code byte its breakpoint covers.
@@ -110,17 +109,14 @@ ChildProcess::ChildProcess() : job_(CreateJobObjectA(nullptr, nullptr))
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
 ChildProcess::~ChildProcess()
 {
-    TerminateJobObject(job_, 1);
+    TerminateJobObject(job_.get(), 1);
     if (debugger_.joinable())
         debugger_.join();
-    if (process_ != nullptr)
-        CloseHandle(process_);
-    CloseHandle(job_);
 }
 
 bool ChildProcess::create(const std::string& command_line, const std::string& directory, DWORD flags)
@@ -132,10 +128,10 @@ bool ChildProcess::create(const std::string& command_line, const std::string& di
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED,
                         nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &created))
         return false;
-    AssignProcessToJobObject(job_, created.hProcess);
-    ResumeThread(created.hThread);
-    CloseHandle(created.hThread);
-    process_ = created.hProcess;
+    AssignProcessToJobObject(job_.get(), created.hProcess);
+    const ScopedHandle thread(created.hThread);
+    ResumeThread(thread.get());
+    process_ = ScopedHandle(created.hProcess);
     id_ = created.dwProcessId;
     return true;
 }
@@ -183,21 +179,24 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
             return;
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
-        case CREATE_PROCESS_DEBUG_EVENT:
-            CloseHandle(event.u.CreateProcessInfo.hFile);
+        // Each event hands over the image file's handle; this debugger never reads it.
+        case CREATE_PROCESS_DEBUG_EVENT: {
+            const ScopedHandle image(event.u.CreateProcessInfo.hFile);
             break;
-        case LOAD_DLL_DEBUG_EVENT:
-            CloseHandle(event.u.LoadDll.hFile);
+        }
+        case LOAD_DLL_DEBUG_EVENT: {
+            const ScopedHandle image(event.u.LoadDll.hFile);
             break;
+        }
         case OUTPUT_DEBUG_STRING_EVENT: {
             const std::lock_guard<std::mutex> lock(mutex_);
-            debug_output_.push_back(read_debug_string(process_, event.u.DebugString));
+            debug_output_.push_back(read_debug_string(process_.get(), event.u.DebugString));
             break;
         }
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
             if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && to_rearm != nullptr) {
-                write_code_byte(process_, to_rearm->address, 0xCC);
+                write_code_byte(process_.get(), to_rearm->address, 0xCC);
                 to_rearm = nullptr;
             } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 status = DBG_EXCEPTION_NOT_HANDLED;
@@ -207,15 +206,15 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
                 for (ArmedStop& place : armed) {
                     SIZE_T got = 0;
                     if (place.address != nullptr
-                        && ReadProcessMemory(process_, place.address, &place.saved_byte, 1, &got))
-                        write_code_byte(process_, place.address, 0xCC);
+                        && ReadProcessMemory(process_.get(), place.address, &place.saved_byte, 1, &got))
+                        write_code_byte(process_.get(), place.address, 0xCC);
                 }
             } else {
                 for (ArmedStop& place : armed) {
                     if (record.ExceptionAddress != place.address)
                         continue;
-                    write_code_byte(process_, place.address, place.saved_byte);
-                    resume_at(process_, event.dwThreadId, place.address, ++place.calls, place.stop);
+                    write_code_byte(process_.get(), place.address, place.saved_byte);
+                    resume_at(process_.get(), event.dwThreadId, place.address, ++place.calls, place.stop);
                     if (place.stop.every_call)
                         to_rearm = &place;
                     const std::lock_guard<std::mutex> lock(mutex_);
@@ -236,7 +235,7 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
 
 bool ChildProcess::wait(DWORD timeout_ms)
 {
-    return process_ != nullptr && WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0;
+    return process_ && WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
 }
 
 bool ChildProcess::wait_for_all(DWORD timeout_ms)
@@ -244,7 +243,7 @@ bool ChildProcess::wait_for_all(DWORD timeout_ms)
     const DWORD start = GetTickCount();
     for (;;) {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-        QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &accounting,
+        QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
                                   sizeof accounting, nullptr);
         if (accounting.ActiveProcesses == 0)
             return true;
@@ -257,7 +256,7 @@ bool ChildProcess::wait_for_all(DWORD timeout_ms)
 DWORD ChildProcess::exit_code() const
 {
     DWORD code = STILL_ACTIVE;
-    GetExitCodeProcess(process_, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
@@ -271,20 +270,4 @@ bool ChildProcess::stopped() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return stopped_;
-}
-
-ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
-    : name_(std::move(name))
-{
-    char previous[32768];
-    const DWORD length = GetEnvironmentVariableA(name_.c_str(), previous, sizeof previous);
-    had_previous_ = length > 0 && length < sizeof previous;
-    if (had_previous_)
-        previous_.assign(previous, length);
-    SetEnvironmentVariableA(name_.c_str(), value.c_str());
-}
-
-ScopedEnvironment::~ScopedEnvironment()
-{
-    SetEnvironmentVariableA(name_.c_str(), had_previous_ ? previous_.c_str() : nullptr);
 }

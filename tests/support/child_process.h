@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scoped_win.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -10,6 +12,8 @@
 #include <vector>
 
 constexpr DWORD default_timeout_ms = 30000;
+// How a program ends after a fatal error report: exit(-2).
+constexpr DWORD fatal_exit_code = 0xFFFFFFFE;
 
 // A call of a debugged program, stopped at the start of the function: its
 // arguments where this width's calling convention keeps them (the first four
@@ -73,26 +77,11 @@ private:
     void debug_loop(const std::string& command_line, const std::string& directory,
                     std::vector<StopAt> stops, std::promise<bool>& started);
 
-    HANDLE job_ = nullptr;
-    HANDLE process_ = nullptr;
+    ScopedHandle job_;
+    ScopedHandle process_;
     DWORD id_ = 0;
     std::thread debugger_;
     mutable std::mutex mutex_;
     std::vector<std::string> debug_output_;
     bool stopped_ = false;
-};
-
-// Sets an environment variable that the programs started afterwards inherit,
-// and restores the previous value when the object goes.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::string name, const std::string& value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::string previous_;
-    bool had_previous_;
 };

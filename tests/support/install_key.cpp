@@ -1,4 +1,4 @@
-#include "install_key.h"
+#include "scoped_state.h"
 
 namespace {
 constexpr char install_subkey[] = "Software\\Tarsica Software\\Velmora";
@@ -26,20 +26,18 @@ void InstallKey::set(const char* name, const std::string& text) const
 
 void InstallKey::set_raw(const char* name, DWORD type, const std::string& bytes) const
 {
-    HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
-    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+    ScopedRegKey key;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, nullptr, 0, KEY_WRITE, nullptr, key.receive(),
+                    nullptr);
+    RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                    static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
 }
 
 void InstallKey::remove(const char* name) const
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, KEY_WRITE, &key) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueA(key, name);
-    RegCloseKey(key);
+    ScopedRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, KEY_WRITE, key.receive()) == ERROR_SUCCESS)
+        RegDeleteValueA(key.get(), name);
 }
 
 void InstallKey::install(const std::string& path) const

@@ -2,6 +2,7 @@
 
 #include "child_process.h"
 #include "sample_log.h"
+#include "scoped_state.h"
 #include "test_files.h"
 
 #include <optional>
@@ -41,6 +42,10 @@ public:
     void put(const std::string& name, LibraryBytes bytes) const;
     std::optional<std::string> contents(const std::string& name) const;
 
+    // Where the player starts programs from: a folder beside the installation.
+    std::string desktop() const { return root_.make_dir("desktop"); }
+    // The command that starts the installed settings tool.
+    std::string settings_tool_command() const { return "\"" + file("Quensel.exe") + "\""; }
     // The command that starts the installed launcher with that command tail.
     std::string launcher_command(const std::string& tail = "") const;
     // Runs the launcher from the installation directory and waits for it and

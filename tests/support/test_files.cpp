@@ -1,5 +1,7 @@
 #include "test_files.h"
 
+#include "scoped_win.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -83,14 +85,18 @@ void remove_tree(const std::string& path)
         return;
     }
     WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    const ScopedFindHandle search(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (search) {
         do {
             const std::string name = found.cFileName;
             if (name != "." && name != "..")
                 remove_tree(path + "\\" + name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+        } while (FindNextFileA(search.get(), &found));
     }
     RemoveDirectoryA(path.c_str());
+}
+
+std::string bytes_of(std::initializer_list<unsigned char> bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,9 @@ public:
 private:
     std::string path_;
 };
+
+// Bytes written out one by one.
+std::string bytes_of(std::initializer_list<unsigned char> bytes);
 
 bool write_file(const std::string& path, const std::string& bytes);
 std::optional<std::string> read_file(const std::string& path);

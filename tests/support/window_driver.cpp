@@ -1,10 +1,11 @@
 #include "window_driver.h"
 
+#include "scoped_win.h"
+
 #include <cstdio>
 #include <vector>
 
 namespace {
-constexpr char message_box_class[] = "#32770";
 constexpr int message_box_text_id = 0xFFFF;
 
 std::string narrow(const std::wstring& text)
@@ -22,12 +23,11 @@ std::string narrow(const std::wstring& text)
 // Why a program shows no window: whether Wine started it at all, and how it ended.
 std::string process_state(DWORD process_id)
 {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (process == nullptr)
+    const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    if (!process)
         return "does not exist (it never started, or has ended and gone)";
     DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    GetExitCodeProcess(process.get(), &code);
     if (code == STILL_ACTIVE)
         return "is still running";
     char text[64];
@@ -58,6 +58,11 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter)
     query.found = window;
     return FALSE;
 }
+}
+
+INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
 }
 
 HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class,
@@ -106,7 +111,7 @@ void press_button(HWND dialog, int id)
 
 HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD timeout_ms)
 {
-    return wait_for_window(process_id, caption, message_box_class, timeout_ms);
+    return wait_for_window(process_id, caption, dialog_class, timeout_ms);
 }
 
 std::vector<std::string> list_entries(HWND dialog, int list_id)

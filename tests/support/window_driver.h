@@ -10,6 +10,13 @@
 // Drives the windows of another program the way a player would: finds them,
 // reads them and presses their buttons.
 
+// The window class of dialogs and message boxes.
+constexpr char dialog_class[] = "#32770";
+
+// A dialog procedure that leaves every message to the system, for the
+// settings dialog made in the test's own process.
+INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM);
+
 // The visible top-level window of the process with that title and window
 // class (any class when empty); null when none shows up in time, after
 // telling on stderr whether the process runs or how it ended.

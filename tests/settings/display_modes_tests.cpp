@@ -4,6 +4,7 @@
 #include "resources/resource.h"
 #include "settings_dialog.h"
 #include "video_settings.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}
-
 using Mode = FakeDirect3D::Mode;
 
 // The modes of the common example: three offered resolutions around the two listed ones.

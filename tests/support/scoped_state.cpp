@@ -1,0 +1,45 @@
+#include "scoped_state.h"
+
+ScopedHandle hold_exclusively(const std::string& path)
+{
+    return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
+    : name_(std::move(name))
+{
+    char previous[32768];
+    const DWORD length = GetEnvironmentVariableA(name_.c_str(), previous, sizeof previous);
+    had_previous_ = length > 0 && length < sizeof previous;
+    if (had_previous_)
+        previous_.assign(previous, length);
+    SetEnvironmentVariableA(name_.c_str(), value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    SetEnvironmentVariableA(name_.c_str(), had_previous_ ? previous_.c_str() : nullptr);
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& directory)
+{
+    GetCurrentDirectoryA(MAX_PATH, previous_);
+    SetCurrentDirectoryA(directory.c_str());
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory()
+{
+    SetCurrentDirectoryA(previous_);
+}
+
+ThreadWindow::ThreadWindow()
+    : window(CreateWindowExA(0, "STATIC", "thread window", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100,
+                             nullptr, nullptr, nullptr, nullptr))
+{
+}
+
+ThreadWindow::~ThreadWindow()
+{
+    DestroyWindow(window);
+}

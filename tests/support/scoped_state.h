@@ -1,0 +1,87 @@
+#pragma once
+
+// What a test changes for a while and puts back when the object goes: the
+// test-only owners. The system handles themselves have theirs in
+// scoped_win.h, shared with the programs.
+#include "scoped_win.h"
+
+#include <windows.h>
+
+#include <string>
+
+// A hold on a file that shares it with no one, as another program's may be;
+// empty when the file could not be held.
+ScopedHandle hold_exclusively(const std::string& path);
+
+// Sets an environment variable that the programs started afterwards inherit,
+// and restores the previous value when the object goes.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::string name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool had_previous_;
+};
+
+// Runs the test's body in another current directory and comes back.
+class ScopedCurrentDirectory {
+public:
+    explicit ScopedCurrentDirectory(const std::string& directory);
+    ~ScopedCurrentDirectory();
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+private:
+    char previous_[MAX_PATH] = {};
+};
+
+// A top-level window of the calling thread, to see whether a box disables it.
+struct ThreadWindow {
+    ThreadWindow();
+    ~ThreadWindow();
+    ThreadWindow(const ThreadWindow&) = delete;
+    ThreadWindow& operator=(const ThreadWindow&) = delete;
+
+    HWND window;
+};
+
+// The game's installation key in the test prefix's registry,
+// HKEY_LOCAL_MACHINE\Software\Tarsica Software\Velmora. Each object starts
+// from no key and removes it again when it goes.
+class InstallKey {
+public:
+    InstallKey();
+    ~InstallKey();
+    InstallKey(const InstallKey&) = delete;
+    InstallKey& operator=(const InstallKey&) = delete;
+
+    // A text value (REG_SZ), creating the key when needed.
+    void set(const char* name, const std::string& text) const;
+    // A value of any type with exactly these bytes.
+    void set_raw(const char* name, DWORD type, const std::string& bytes) const;
+    void remove(const char* name) const;
+    // No key at all.
+    void uninstall() const;
+    // The key of an installed game: its directory and version "1.00".
+    void install(const std::string& path) const;
+};
+
+// Tells Wine, for one program, to take a DLL from beside the program
+// ("native") or to refuse to load it (""), until the object goes. Wine reads
+// this when the program starts.
+class DllOverride {
+public:
+    DllOverride(const std::string& program, const std::string& dll, const std::string& how);
+    ~DllOverride();
+    DllOverride(const DllOverride&) = delete;
+    DllOverride& operator=(const DllOverride&) = delete;
+
+private:
+    std::string key_;
+    std::string dll_;
+};
