@@ -6,6 +6,7 @@
 // launcher starts it. Exit code 1 when a library can't be read.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,8 +35,11 @@ bool read_whole(const char* path, Contents& contents)
 {
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        // Said on the output, which the benchmarks show when a run fails.
+        std::fprintf(stderr, "bench_read_compare: cannot open %s (error %lu)\n", path, GetLastError());
         return false;
+    }
     contents.size = GetFileSize(file, nullptr);
     bool read = contents.size != INVALID_FILE_SIZE;
     if (read && contents.size != 0) {
@@ -45,6 +49,8 @@ bool read_whole(const char* path, Contents& contents)
                && ReadFile(file, contents.data, contents.size, &delivered, nullptr)
                && delivered == contents.size;
     }
+    if (!read)
+        std::fprintf(stderr, "bench_read_compare: cannot read %s (error %lu)\n", path, GetLastError());
     CloseHandle(file);
     return read;
 }
