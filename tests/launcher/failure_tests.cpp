@@ -6,6 +6,20 @@
 #include <gtest/gtest.h>
 
 
+namespace {
+// The player answers the report that the active library cannot be opened;
+// the launcher then ends as after any fatal report.
+void answer_cannot_open_report(ChildProcess& launcher)
+{
+    const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(message_text(box), "Error opening file RVX_87.DLL.");
+    press_button(box, IDOK);
+    ASSERT_TRUE(launcher.wait_for_all());
+    EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
+}
+}
+
 TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
 {
     const SampleInstallation installation;
@@ -16,13 +30,7 @@ TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
 
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path()));
-    const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(message_text(box), "Error opening file RVX_87.DLL.");
-    press_button(box, IDOK);
-
-    ASSERT_TRUE(launcher.wait_for_all());
-    EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
+    answer_cannot_open_report(launcher);
     EXPECT_EQ(launcher.debug_output(),
               (std::vector<std::string>{"Error opening file RVX_87.DLL.", "\n"}));
     EXPECT_TRUE(installation.starts().empty()) << "the game must not start";
@@ -75,13 +83,7 @@ TEST(LauncherFailure, ACopyCutShortByAFullDiskLeavesNoPartOfTheLibrary)
                    true};
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
-    const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(message_text(box), "Error opening file RVX_87.DLL.");
-    press_button(box, IDOK);
-    ASSERT_TRUE(launcher.wait_for_all());
-
-    EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
+    answer_cannot_open_report(launcher);
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     EXPECT_TRUE(installation.starts().empty()) << "the game must not start without its library";
@@ -96,8 +98,7 @@ TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
     write_file(elsewhere / "RVX_OLD.DLL", "someone else's");
 
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start(installation.launcher_command(), elsewhere.path()));
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(installation.run_launcher_in(elsewhere.path(), launcher));
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
@@ -179,8 +180,7 @@ TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
     write_file(elsewhere / "RVX_87.DLL", library_bytes(LibraryBytes::accepts_c));
 
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start(installation.launcher_command(), elsewhere.path()));
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(installation.run_launcher_in(elsewhere.path(), launcher));
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));

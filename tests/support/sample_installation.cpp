@@ -73,3 +73,8 @@ bool SampleInstallation::run_launcher(ChildProcess& launcher, const std::string&
 {
     return launcher.start(launcher_command(tail), path_) && launcher.wait_for_all();
 }
+
+bool SampleInstallation::run_launcher_in(const std::string& directory, ChildProcess& launcher) const
+{
+    return launcher.start(launcher_command(), directory) && launcher.wait_for_all();
+}

@@ -51,6 +51,9 @@ public:
     // Runs the launcher from the installation directory and waits for it and
     // for everything it starts; false when that takes too long.
     bool run_launcher(ChildProcess& launcher, const std::string& tail = "") const;
+    // The same, started with another current directory, as from a shortcut's
+    // "Start in" or a command prompt.
+    bool run_launcher_in(const std::string& directory, ChildProcess& launcher) const;
 
     std::vector<ProgramStart> starts() const { return read_starts(log_path_); }
     void forget_starts() const { remove_tree(log_path_); }
