@@ -78,6 +78,9 @@ measure_launcher() {
             cat "$results/output.log" >&2
             echo "Its preparation said:" >&2
             cat "$bench/prepare.log" >&2 2>/dev/null || echo "(nothing)" >&2
+            for failed in "$installation"/*.failed; do
+                [ -f "$failed" ] && { echo "$(basename "$failed") says:"; cat "$failed"; } >&2
+            done
             exit 1
         fi
     done

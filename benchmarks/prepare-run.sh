@@ -17,7 +17,9 @@ exec 2>>"$bench/prepare.log"
 trap 'echo "prepare-run.sh: \"$BASH_COMMAND\" failed (line $LINENO)" >&2' ERR
 log=$bench/started.log
 counter=$bench/runs
-wait_limit_s=10
+# An upper bound only: on a machine busy with other work the previous game's
+# line has come later than 10 s.
+wait_limit_s=30
 
 started_games() {
     if [ -f "$log" ]; then wc -l <"$log"; else echo 0; fi
@@ -36,7 +38,7 @@ runs=$(cat "$counter" 2>/dev/null || echo 0)
 deadline=$((SECONDS + wait_limit_s))
 until [ "$(started_games)" -ge "$runs" ]; do
     if [ "$SECONDS" -ge "$deadline" ]; then
-        echo "prepare-run.sh: run $runs did not start the game" >&2
+        echo "prepare-run.sh: run $runs did not start the game (the game log has $(started_games) lines)" >&2
         exit 1
     fi
     sleep 0.005

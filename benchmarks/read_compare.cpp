@@ -3,7 +3,8 @@
 // block and one read each) and compared; when the active one is missing the
 // chosen one is copied in first, and when the two differ the active one is
 // set aside and replaced, as the launcher does. Then the game starts as the
-// launcher starts it. Exit code 1 when a library can't be read.
+// launcher starts it. Exit code 1 when a library can't be read; why is then
+// in bench_read_compare.failed beside the program.
 #include <windows.h>
 
 #include <cstdio>
@@ -35,11 +36,8 @@ bool read_whole(const char* path, Contents& contents)
 {
     const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        // Said on the output, which the benchmarks show when a run fails.
-        std::fprintf(stderr, "bench_read_compare: cannot open %s (error %lu)\n", path, GetLastError());
+    if (file == INVALID_HANDLE_VALUE)
         return false;
-    }
     contents.size = GetFileSize(file, nullptr);
     bool read = contents.size != INVALID_FILE_SIZE;
     if (read && contents.size != 0) {
@@ -49,10 +47,26 @@ bool read_whole(const char* path, Contents& contents)
                && ReadFile(file, contents.data, contents.size, &delivered, nullptr)
                && delivered == contents.size;
     }
-    if (!read)
-        std::fprintf(stderr, "bench_read_compare: cannot read %s (error %lu)\n", path, GetLastError());
     CloseHandle(file);
     return read;
+}
+
+// Why a run failed, with the system's error code, in a file beside the
+// program: a GUI program under Wine has no output to say it on.
+void record_failure(const char* what, DWORD error)
+{
+    char path[MAX_PATH];
+    if (!beside_program("bench_read_compare.failed", path))
+        return;
+    const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%s: error %lu\r\n", what, error);
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
 }
 
 bool same_bytes(const Contents& first, const Contents& second)
@@ -71,12 +85,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         || !beside_program("RVX_OLD.DLL", old_path))
         return 1;
 
-    if (GetFileAttributesA(active_path) == INVALID_FILE_ATTRIBUTES)
-        CopyFileA(chosen_path, active_path, FALSE);
+    if (GetFileAttributesA(active_path) == INVALID_FILE_ATTRIBUTES
+        && !CopyFileA(chosen_path, active_path, FALSE))
+        record_failure("copying the chosen library in", GetLastError());
     int status = 1;
     Contents active;
     Contents chosen;
-    if (read_whole(active_path, active) && read_whole(chosen_path, chosen)) {
+    if (!read_whole(active_path, active))
+        record_failure("reading the active library", GetLastError());
+    else if (!read_whole(chosen_path, chosen))
+        record_failure("reading the chosen library", GetLastError());
+    else {
         status = 0;
         if (!same_bytes(active, chosen)) {
             MoveFileA(active_path, old_path);

@@ -51,27 +51,23 @@ mkdir -p "$results"
 for case in 64k:64k_page 4m:4m_page 32m:32m_page 32m-sector:32m_sector; do
     name=${case%%:*} built=${case#*:}
     installation=$bench/$name pristine=$bench/pristine/$name
-    mkdir -p "$installation" "$pristine"
-    cp "$bin/Velmora.exe" "$bin/bench_start_only.exe" "$bin/bench_start_user32.exe" \
-        "$bin/bench_read_compare.exe" "$installation/"
-    cp "$bin/sample_program.exe" "$installation/VLM.EXE"
-    cp "$libraries/vertex_${built}_1.dll" "$installation/RVX_SSE.DLL"
-    cp "$libraries/vertex_${built}_2.dll" "$installation/RVX_K3D.DLL"
-    cp "$libraries/vertex_${built}_2.dll" "$installation/RVX_X87.DLL"
+    make_sample_installation "$installation" "C:\\b\\$name" "$bin" "$libraries/vertex_${built}_1.dll" \
+        "$libraries/vertex_${built}_2.dll" "$libraries/vertex_${built}_2.dll"
+    cp "$bin/bench_start_only.exe" "$bin/bench_start_user32.exe" "$bin/bench_read_compare.exe" \
+        "$installation/"
+    mkdir -p "$pristine"
     cp "$libraries/vertex_${built}_1.dll" "$pristine/equal.dll"
     cp "$libraries/vertex_${built}_2.dll" "$pristine/different.dll"
 done
 
-# The settings tool's installation, with the settings a player saved before:
-# 1024 x 768, 32 bits, 60 Hz, hardware performance on.
+# The settings tool's installation, the one the installation key names at
+# the end, with the settings a player saved before: 1024 x 768, 32 bits,
+# 60 Hz, hardware performance on.
 settings=$bench/q
-mkdir -p "$settings"
-cp "$bin/Quensel.exe" "$bin/Velmora.exe" "$bin/bench_empty_dialog.exe" "$bin/bench_dialog_timer.exe" \
-    "$settings/"
+make_sample_installation "$settings" 'C:\b\q' "$bin" "$libraries/vertex_64k_page_1.dll" \
+    "$libraries/vertex_64k_page_2.dll" "$libraries/vertex_64k_page_2.dll"
+cp "$bin/bench_empty_dialog.exe" "$bin/bench_dialog_timer.exe" "$settings/"
 printf '\x00\x04\x00\x00\x00\x03\x00\x00\x20\x00\x00\x00\x3c\x00\x00\x00\x01' >"$settings/VIDEO.DAT"
-key='HKLM\Software\Tarsica Software\Velmora'
-"$wine" reg add "$key" /v Path /d 'C:\b\q' /f >/dev/null
-"$wine" reg add "$key" /v Version /d '1.00' /f >/dev/null
 # Wine's helpers started without the display must be gone before the dialogs open.
 "$wineserver" -w
 

@@ -39,16 +39,8 @@ export WINEPREFIX=$demo/wineprefix
 games=$WINEPREFIX/drive_c/Games
 installation=$games/Velmora
 rm -rf "$games"
-mkdir -p "$installation"
-cp "$bin/Quensel.exe" "$bin/Velmora.exe" "$installation/"
-cp "$bin/sample_program.exe" "$installation/VLM.EXE"
-cp "$bin/vertex_rejects.dll" "$installation/RVX_SSE.DLL"
-cp "$bin/vertex_accepts_b.dll" "$installation/RVX_K3D.DLL"
-cp "$bin/vertex_accepts_c.dll" "$installation/RVX_X87.DLL"
-cp "$bin/vertex_accepts_c.dll" "$installation/RVX_87.DLL"
-key='HKLM\Software\Tarsica Software\Velmora'
-"$wine" reg add "$key" /v Path /d 'C:\Games\Velmora' /f >/dev/null
-"$wine" reg add "$key" /v Version /d '1.00' /f >/dev/null
+make_sample_installation "$installation" 'C:\Games\Velmora' "$bin" "$bin/vertex_rejects.dll" \
+    "$bin/vertex_accepts_b.dll" "$bin/vertex_accepts_c.dll" "$bin/vertex_accepts_c.dll"
 # Wine's helpers started without the display must be gone before the dialog opens.
 "$wineserver" -w
 export SAMPLE_PROGRAM_LOG='C:\Games\started.log'

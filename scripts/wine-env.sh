@@ -78,3 +78,23 @@ start_wine_desktop() {
     echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
     return 1
 }
+
+# A sample installation of the game in DIRECTORY (inside the prefix's drive
+# C:, named WINDOWS_PATH there), as the demo and the benchmarks set it up: the
+# programs of BIN, the sample program as the game "VLM.EXE", the three builds
+# RVX_SSE.DLL, RVX_K3D.DLL and RVX_X87.DLL copied from the files given, an
+# active library when a fourth is given, and the installation key.
+#   make_sample_installation DIRECTORY WINDOWS_PATH BIN SSE K3D X87 [ACTIVE]
+make_sample_installation() {
+    local directory=$1 windows_path=$2 bin=$3
+    mkdir -p "$directory"
+    cp "$bin/Quensel.exe" "$bin/Velmora.exe" "$directory/"
+    cp "$bin/sample_program.exe" "$directory/VLM.EXE"
+    cp "$4" "$directory/RVX_SSE.DLL"
+    cp "$5" "$directory/RVX_K3D.DLL"
+    cp "$6" "$directory/RVX_X87.DLL"
+    [ -z "${7:-}" ] || cp "$7" "$directory/RVX_87.DLL"
+    local key='HKLM\Software\Tarsica Software\Velmora'
+    "$wine" reg add "$key" /v Path /d "$windows_path" /f >/dev/null
+    "$wine" reg add "$key" /v Version /d '1.00' /f >/dev/null
+}
