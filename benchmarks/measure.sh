@@ -14,8 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 use_wine "$width"
 drive=$WINEPREFIX/drive_c
 
-start_wine_desktop
+# The trap first: a desktop that fails to start must not leave the
+# persistent server behind for the next run to wait on.
 trap '"$wineserver" -k' EXIT
+start_wine_desktop
 
 labels=(start_only start_user32 read_compare velmora)
 programs=(bench_start_only.exe bench_start_user32.exe bench_read_compare.exe Velmora.exe)

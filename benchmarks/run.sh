@@ -39,6 +39,8 @@ work=$PWD/build/bench/$width
 results=$work/results
 export WINEPREFIX=$work/wineprefix
 [ -f "$WINEPREFIX/.velmora-ready" ] || make_wine_prefix "$WINEPREFIX"
+# A server an interrupted run left behind would keep the waits below waiting.
+"$wineserver" -k 2>/dev/null || true
 
 # Everything sits in C:\b: short paths, since Wine's narrow file calls fail
 # past 260 characters. Each launcher case has an installation of its own, its

@@ -66,13 +66,17 @@ make_wine_prefix() {
 }
 
 # Starts the prefix's persistent server and its virtual desktop, outside any
-# job object of a program started later, so no job can hold or end them.
+# job object of a program started later, so no job can hold or end them. A
+# desktop process that ends before its window shows is started again.
 start_wine_desktop() {
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
-    setsid "$wine" explorer.exe /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
-    local tries
-    for ((tries = 0; tries < 200; ++tries)); do
+    local tries desktop=
+    for ((tries = 0; tries < 300; ++tries)); do
         xwininfo -root -children 2>/dev/null | grep -q '"Default - Wine desktop"' && return 0
+        if [ -z "$desktop" ] || ! kill -0 "$desktop" 2>/dev/null; then
+            setsid "$wine" explorer.exe /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+            desktop=$!
+        fi
         sleep 0.1
     done
     echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
