@@ -65,7 +65,8 @@ void record_failure(const char* what, DWORD error)
     char line[128];
     const int length = std::snprintf(line, sizeof line, "%s: error %lu\r\n", what, error);
     DWORD written = 0;
-    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    if (length > 0 && length < static_cast<int>(sizeof line))
+        WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
     CloseHandle(file);
 }
 
