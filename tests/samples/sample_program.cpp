@@ -2,17 +2,14 @@
 // game, the DirectX setup, a planted program): it appends one line saying how
 // and where it was started to the file named by SAMPLE_PROGRAM_LOG:
 // program path, command line, current directory and show code, tab-separated.
+#include "sample_log_line.h"
+
 #include <windows.h>
 
 #include <cstdio>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    char log_path[MAX_PATH];
-    const DWORD log_length = GetEnvironmentVariableA("SAMPLE_PROGRAM_LOG", log_path, MAX_PATH);
-    if (log_length == 0 || log_length >= MAX_PATH)
-        return 1;
-
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     char directory[MAX_PATH] = {};
@@ -27,12 +24,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                                      GetCommandLineA(), directory, show);
     if (length < 0 || length >= static_cast<int>(sizeof line))
         return 1;
-    const HANDLE log = CreateFileA(log_path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE)
-        return 1;
-    DWORD written = 0;
-    WriteFile(log, line, static_cast<DWORD>(length), &written, nullptr);
-    CloseHandle(log);
+    append_to_sample_log("SAMPLE_PROGRAM_LOG", line, length);
     return 0;
 }

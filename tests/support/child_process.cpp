@@ -32,17 +32,20 @@ ULONG_PTR stack_argument_address(const CONTEXT& context, int index)
 // again, it first runs that one instruction alone.
 void resume_at(HANDLE process, DWORD thread_id, void* address, int number, const StopAt& stop)
 {
-    const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id));
+    const ScopedHandle thread(OpenThread(
+        THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, thread_id));
     CONTEXT context{};
     context.ContextFlags = CONTEXT_FULL;
     GetThreadContext(thread.get(), &context);
-    StoppedCall call(process, context, number);
+    StoppedCall call(process, thread.get(), context, number);
     stop.action(call);
+    if (!call.returned()) {
 #ifdef _WIN64
-    context.Rip = reinterpret_cast<DWORD64>(address);
+        context.Rip = reinterpret_cast<DWORD64>(address);
 #else
-    context.Eip = reinterpret_cast<DWORD>(address);
+        context.Eip = reinterpret_cast<DWORD>(address);
 #endif
+    }
     constexpr DWORD trap_flag = 0x100;
     if (stop.every_call)
         context.EFlags |= trap_flag;
@@ -54,6 +57,7 @@ struct ArmedStop {
     StopAt stop;
     void* address = nullptr;
     unsigned char saved_byte = 0;
+    bool armed = false;
     int calls = 0;
 };
 
@@ -63,6 +67,40 @@ bool write_code_byte(HANDLE process, void* address, unsigned char value)
     const bool ok = WriteProcessMemory(process, address, &value, 1, &written) && written == 1;
     FlushInstructionCache(process, address, 1);
     return ok;
+}
+
+// Puts a breakpoint on each stop whose DLL the program has loaded by now.
+void arm_loaded(HANDLE process, std::vector<ArmedStop>& stops)
+{
+    for (ArmedStop& place : stops) {
+        SIZE_T got = 0;
+        if (!place.armed && place.address != nullptr
+            && ReadProcessMemory(process, place.address, &place.saved_byte, 1, &got))
+            place.armed = write_code_byte(process, place.address, 0xCC);
+    }
+}
+
+// The thread's last-error value lies in its environment block.
+constexpr ULONG_PTR last_error_offset = sizeof(void*) == 8 ? 0x68 : 0x34;
+
+ULONG_PTR thread_environment_block(HANDLE thread)
+{
+    struct BasicInformation {
+        LONG exit_status;
+        void* environment_block;
+        void* client_id[2];
+        ULONG_PTR affinity_mask;
+        LONG priority;
+        LONG base_priority;
+    } information{};
+    using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    constexpr int thread_basic_information = 0;
+    if (query == nullptr
+        || query(thread, thread_basic_information, &information, sizeof information, nullptr) != 0)
+        return 0;
+    return reinterpret_cast<ULONG_PTR>(information.environment_block);
 }
 }
 
@@ -103,6 +141,31 @@ void StoppedCall::set_argument(int index, ULONG_PTR value)
     WriteProcessMemory(process_, reinterpret_cast<void*>(stack_argument_address(context_, index)),
                        &narrow, sizeof narrow, nullptr);
 #endif
+}
+
+void StoppedCall::return_now(ULONG_PTR result, DWORD last_error, int count)
+{
+#ifdef _WIN64
+    (void)count;
+    DWORD64 return_address = 0;
+    ReadProcessMemory(process_, reinterpret_cast<void*>(context_.Rsp), &return_address,
+                      sizeof return_address, nullptr);
+    context_.Rip = return_address;
+    context_.Rsp += sizeof return_address;
+    context_.Rax = result;
+#else
+    DWORD return_address = 0;
+    ReadProcessMemory(process_, reinterpret_cast<void*>(context_.Esp), &return_address,
+                      sizeof return_address, nullptr);
+    context_.Eip = return_address;
+    context_.Esp += sizeof return_address + sizeof(DWORD) * static_cast<DWORD>(count);
+    context_.Eax = static_cast<DWORD>(result);
+#endif
+    const ULONG_PTR block = thread_environment_block(thread_);
+    if (block != 0)
+        WriteProcessMemory(process_, reinterpret_cast<void*>(block + last_error_offset), &last_error,
+                           sizeof last_error, nullptr);
+    returned_ = true;
 }
 
 ChildProcess::ChildProcess() : job_(CreateJobObjectA(nullptr, nullptr))
@@ -186,6 +249,8 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         }
         case LOAD_DLL_DEBUG_EVENT: {
             const ScopedHandle image(event.u.LoadDll.hFile);
+            if (loader_breakpoint_seen)
+                arm_loaded(process_.get(), armed);
             break;
         }
         case OUTPUT_DEBUG_STRING_EVENT: {
@@ -203,15 +268,10 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
             } else if (!loader_breakpoint_seen) {
                 // The loader's own breakpoint: every import is in place now.
                 loader_breakpoint_seen = true;
-                for (ArmedStop& place : armed) {
-                    SIZE_T got = 0;
-                    if (place.address != nullptr
-                        && ReadProcessMemory(process_.get(), place.address, &place.saved_byte, 1, &got))
-                        write_code_byte(process_.get(), place.address, 0xCC);
-                }
+                arm_loaded(process_.get(), armed);
             } else {
                 for (ArmedStop& place : armed) {
-                    if (record.ExceptionAddress != place.address)
+                    if (!place.armed || record.ExceptionAddress != place.address)
                         continue;
                     write_code_byte(process_.get(), place.address, place.saved_byte);
                     resume_at(process_.get(), event.dwThreadId, place.address, ++place.calls, place.stop);

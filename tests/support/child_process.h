@@ -20,14 +20,19 @@ constexpr DWORD fatal_exit_code = 0xFFFFFFFE;
 // in registers on x86_64, all on the stack on x86).
 class StoppedCall {
 public:
-    StoppedCall(HANDLE process, CONTEXT& context, int number)
-        : number(number), process_(process), context_(context)
+    StoppedCall(HANDLE process, HANDLE thread, CONTEXT& context, int number)
+        : number(number), process_(process), context_(context), thread_(thread)
     {
     }
     ULONG_PTR argument(int index) const;
     // The text an argument points to, in the stopped program.
     std::string text_argument(int index) const;
     void set_argument(int index, ULONG_PTR value);
+    // Returns to the caller at once, as the function would after failing:
+    // with this result and last error. The function is not run. On x86 the
+    // stdcall function's arguments are taken off the stack; it has `count`.
+    void return_now(ULONG_PTR result, DWORD last_error, int count);
+    bool returned() const { return returned_; }
 
     // Which call of the function this is, from 1.
     const int number;
@@ -35,11 +40,14 @@ public:
 private:
     HANDLE process_;
     CONTEXT& context_;
+    HANDLE thread_;
+    bool returned_ = false;
 };
 
 // Where a debugged program is stopped: the start of a function exported by a
 // system DLL, at its first call or at every call. The action runs while the
-// program waits there, and may change the arguments of the call.
+// program waits there, and may change the arguments of the call or end it.
+// A DLL the program loads later is stopped in from its loading on.
 struct StopAt {
     std::string module;
     std::string function;

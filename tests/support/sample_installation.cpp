@@ -43,7 +43,9 @@ std::string library_bytes(LibraryBytes bytes)
 SampleInstallation::SampleInstallation(const std::string& directory)
     : path_(root_.make_dir(directory)),
       log_path_(root_ / "starts.log"),
-      log_setting_("SAMPLE_PROGRAM_LOG", log_path_)
+      log_setting_("SAMPLE_PROGRAM_LOG", log_path_),
+      library_log_path_(root_ / "libraries.log"),
+      library_log_setting_("SAMPLE_LIBRARY_LOG", library_log_path_)
 {
     copy_file(build_file("Velmora.exe"), file("Velmora.exe"));
     copy_file(build_file("Quensel.exe"), file("Quensel.exe"));
@@ -52,10 +54,25 @@ SampleInstallation::SampleInstallation(const std::string& directory)
 
 void SampleInstallation::put(const std::string& name, LibraryBytes bytes) const
 {
+    set_read_only(name, false);
     if (bytes == LibraryBytes::none)
         DeleteFileA(file(name).c_str());
     else
         write_file(file(name), library_bytes(bytes));
+}
+
+void SampleInstallation::set_read_only(const std::string& name, bool read_only) const
+{
+    const DWORD attributes = GetFileAttributesA(file(name).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        SetFileAttributesA(file(name).c_str(), read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                                                         : attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+bool SampleInstallation::read_only(const std::string& name) const
+{
+    const DWORD attributes = GetFileAttributesA(file(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 std::optional<std::string> SampleInstallation::contents(const std::string& name) const

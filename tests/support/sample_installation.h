@@ -29,7 +29,7 @@ std::string library_bytes(LibraryBytes bytes);
 // A game installation in a temporary directory: the real launcher and
 // settings tool, the sample program as the game "VLM.EXE", and whatever
 // vertex libraries a test puts there. Programs started meanwhile record their
-// starts in the sample log.
+// starts in the sample log, sample libraries their loads in another.
 class SampleInstallation {
 public:
     // The installation directory is `directory` inside a fresh temporary one.
@@ -57,10 +57,17 @@ public:
 
     std::vector<ProgramStart> starts() const { return read_starts(log_path_); }
     void forget_starts() const { remove_tree(log_path_); }
+    std::vector<LibraryLoad> library_loads() const { return read_library_loads(library_log_path_); }
+
+    // Makes a file read-only, as files copied from a CD are, or writable again.
+    void set_read_only(const std::string& name, bool read_only) const;
+    bool read_only(const std::string& name) const;
 
 private:
     TempDir root_;
     std::string path_;
     std::string log_path_;
     ScopedEnvironment log_setting_;
+    std::string library_log_path_;
+    ScopedEnvironment library_log_setting_;
 };

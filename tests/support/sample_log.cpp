@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <sstream>
 
-std::vector<ProgramStart> read_starts(const std::string& log_path)
+namespace {
+// The tab-separated fields of each line of a log the stand-ins wrote.
+std::vector<std::vector<std::string>> read_log(const std::string& log_path, const char* writers)
 {
-    std::vector<ProgramStart> starts;
+    std::vector<std::vector<std::string>> lines;
     const std::optional<std::string> text = read_file(log_path);
     if (!text) {
-        // Shown with a failure that expected a start: the program never ran.
-        std::fprintf(stderr, "No sample program log at %s: no sample program ran.\n", log_path.c_str());
-        return starts;
+        // Shown with a failure that expected an entry: the stand-in never ran.
+        std::fprintf(stderr, "No log at %s: no %s ran.\n", log_path.c_str(), writers);
+        return lines;
     }
     std::istringstream log(*text);
     std::string line;
@@ -20,14 +22,36 @@ std::vector<ProgramStart> read_starts(const std::string& log_path)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::istringstream fields(line);
-        ProgramStart start;
-        std::string show;
-        std::getline(fields, start.program, '\t');
-        std::getline(fields, start.command_line, '\t');
-        std::getline(fields, start.directory, '\t');
-        std::getline(fields, show, '\t');
-        start.show = show.empty() ? -1 : std::stoi(show);
-        starts.push_back(start);
+        std::vector<std::string>& values = lines.emplace_back();
+        for (std::string field; std::getline(fields, field, '\t');)
+            values.push_back(field);
+    }
+    return lines;
+}
+
+std::string field(const std::vector<std::string>& fields, std::size_t index)
+{
+    return index < fields.size() ? fields[index] : std::string();
+}
+}
+
+std::vector<ProgramStart> read_starts(const std::string& log_path)
+{
+    std::vector<ProgramStart> starts;
+    for (const std::vector<std::string>& fields : read_log(log_path, "sample program")) {
+        const std::string show = field(fields, 3);
+        starts.push_back({field(fields, 0), field(fields, 1), field(fields, 2),
+                          show.empty() ? -1 : std::stoi(show)});
     }
     return starts;
+}
+
+std::vector<LibraryLoad> read_library_loads(const std::string& log_path)
+{
+    std::vector<LibraryLoad> loads;
+    for (const std::vector<std::string>& fields : read_log(log_path, "sample library")) {
+        const std::string mode = field(fields, 1);
+        loads.push_back({field(fields, 0), static_cast<UINT>(mode.empty() ? ~0ul : std::stoul(mode))});
+    }
+    return loads;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -13,3 +15,12 @@ struct ProgramStart {
 
 // The starts recorded in a sample program log; none when there is no log.
 std::vector<ProgramStart> read_starts(const std::string& log_path);
+
+// One load of a sample library, as it recorded it.
+struct LibraryLoad {
+    std::string library;
+    UINT error_mode = 0;
+};
+
+// The loads recorded in a sample library log; none when there is no log.
+std::vector<LibraryLoad> read_library_loads(const std::string& log_path);

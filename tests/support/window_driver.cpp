@@ -109,6 +109,12 @@ void press_button(HWND dialog, int id)
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
+StopAt record_box_styles(std::vector<UINT>& styles)
+{
+    return {"user32.dll", "MessageBoxA",
+            [&styles](StoppedCall& call) { styles.push_back(static_cast<UINT>(call.argument(3))); }, true};
+}
+
 HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD timeout_ms)
 {
     return wait_for_window(process_id, caption, dialog_class, timeout_ms);

@@ -49,6 +49,9 @@ struct WindowPicture {
     COLORREF at(int x, int y) const;
 };
 bool take_picture(HWND window, WindowPicture& picture);
+// A stop that records the style of each message box a debugged program
+// shows: its buttons, its icon and its modality.
+StopAt record_box_styles(std::vector<UINT>& styles);
 // The message box of the process with that caption, or null.
 HWND wait_for_message_box(DWORD process_id, const std::string& caption,
                           DWORD timeout_ms = default_timeout_ms);
