@@ -71,3 +71,21 @@ struct LoadedLibraryTraits {
     static void release(HMODULE module) { FreeLibrary(module); }
 };
 using LoadedLibrary = ScopedObject<HMODULE, LoadedLibraryTraits>;
+
+// Keeps the system's error boxes away while libraries are loaded that a
+// player's disk may have damaged, or whose dependencies are missing: such a
+// library simply does not load. The previous error mode comes back when the
+// object goes; Windows hands it on to the programs started afterwards.
+class QuietLibraryLoading {
+public:
+    QuietLibraryLoading() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS))
+    {
+        SetErrorMode(previous_ | SEM_FAILCRITICALERRORS);
+    }
+    ~QuietLibraryLoading() { SetErrorMode(previous_); }
+    QuietLibraryLoading(const QuietLibraryLoading&) = delete;
+    QuietLibraryLoading& operator=(const QuietLibraryLoading&) = delete;
+
+private:
+    UINT previous_;
+};

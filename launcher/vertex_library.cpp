@@ -120,13 +120,32 @@ Comparison compare_libraries(const char* active_path, const char* chosen_path)
                : Comparison::different;
 }
 
+// Builds copied from a CD are read-only, and a copy takes over the
+// attribute: a library the launcher installed must stay replaceable, and its
+// old copy deletable, or the next build could never take its place.
+void make_writable(const char* path)
+{
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+// Deletes one of the launcher's own files, read-only or not.
+void remove_file(const char* path)
+{
+    make_writable(path);
+    DeleteFileA(path);
+}
+
 // A copy that failed may have left part of the file behind (a full disk):
 // that part never stays under the library's name.
 bool copy_library(const char* from, const char* to)
 {
-    if (CopyFileA(from, to, FALSE))
+    if (CopyFileA(from, to, FALSE)) {
+        make_writable(to);
         return true;
-    DeleteFileA(to);
+    }
+    remove_file(to);
     return false;
 }
 
@@ -165,12 +184,13 @@ void old_copy_path(const char* active_path, char* out, std::size_t capacity)
 
 int select_vertex_library()
 {
+    const QuietLibraryLoading quiet;
     char active_path[MAX_PATH];
     if (!locate_active_library(active_path))
         return 1;
     char old_copy[MAX_PATH + 1];
     old_copy_path(active_path, old_copy, sizeof old_copy);
-    DeleteFileA(old_copy);
+    remove_file(old_copy);
 
     char chosen_path[MAX_PATH];
     {

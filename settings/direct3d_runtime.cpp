@@ -1,8 +1,14 @@
 #include "direct3d_runtime.h"
 
+#include "scoped_win.h"
+
 Direct3DCreate9Function find_direct3d_create()
 {
-    const HMODULE runtime = LoadLibraryA("d3d9.dll");
+    HMODULE runtime = nullptr;
+    {
+        const QuietLibraryLoading quiet;
+        runtime = LoadLibraryA("d3d9.dll");
+    }
     if (runtime == nullptr)
         return nullptr;
     return reinterpret_cast<Direct3DCreate9Function>(

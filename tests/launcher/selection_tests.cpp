@@ -126,3 +126,83 @@ TEST(DoubleByteDirectory, OldCopyBesideTheLibraryIsFound)
     put_libraries(installation, {B::accepts_a, B::none, B::none, B::accepts_b, B::old_copy});
     run_and_expect(installation, {B::accepts_a, B::none, B::none, B::accepts_a, B::accepts_b});
 }
+
+// Files copied from a CD are read-only, and a copy takes that over. Each run
+// finds what the one before it left; the builds are never touched.
+TEST(LibrarySelection, ReadOnlyFilesNeverFreezeTheInstalledBuild)
+{
+    struct Run {
+        LibraryBytes build;
+        LibraryBytes active_after;
+        LibraryBytes old_copy_after;
+    };
+    const struct {
+        const char* title;
+        LibraryBytes players_library;
+        std::vector<Run> runs;
+    } sequences[] = {
+        {"read-only builds and no library yet",
+         B::none,
+         {{B::accepts_a, B::accepts_a, B::none},
+          {B::accepts_b, B::accepts_b, B::accepts_a},
+          {B::accepts_c, B::accepts_c, B::accepts_b}}},
+        {"the player's own library is read-only too",
+         B::accepts_b,
+         {{B::accepts_a, B::accepts_a, B::accepts_b}, {B::accepts_c, B::accepts_c, B::accepts_a}}},
+    };
+    for (const auto& sequence : sequences) {
+        const SampleInstallation installation;
+        installation.put("RVX_87.DLL", sequence.players_library);
+        installation.set_read_only("RVX_87.DLL", true);
+        for (std::size_t run = 0; run < sequence.runs.size(); ++run) {
+            SCOPED_TRACE(std::string(sequence.title) + ", run " + std::to_string(run + 1));
+            const Run& r = sequence.runs[run];
+            installation.put("RVX_X87.DLL", r.build);
+            installation.set_read_only("RVX_X87.DLL", true);
+            installation.forget_starts();
+            run_and_expect(installation, {B::none, B::none, r.build, r.active_after, r.old_copy_after});
+            EXPECT_FALSE(installation.read_only("RVX_87.DLL")) << "the next build could not replace it";
+            EXPECT_TRUE(installation.read_only("RVX_X87.DLL")) << "the build was changed";
+        }
+    }
+}
+
+// A damaged library, or one whose dependencies are missing, can bring up a
+// system box when it is loaded; every library is loaded with those boxes
+// off, and the game is started under the error mode the launcher was given.
+TEST(LibrarySelection, LibrariesAreLoadedWithoutSystemBoxes)
+{
+    const SampleInstallation installation;
+    put_libraries(installation, {B::rejects, B::accepts_b, B::accepts_c, B::accepts_b, B::none});
+    struct ModeSet {
+        UINT mode;
+        bool before_the_game;
+    };
+    std::vector<ModeSet> modes_set;
+    bool game_started = false;
+    const StopAt setting{"kernel32.dll", "SetErrorMode",
+                         [&](StoppedCall& call) {
+                             modes_set.push_back({static_cast<UINT>(call.argument(0)), !game_started});
+                         },
+                         true};
+    const StopAt starting{"kernel32.dll", "WinExec", [&](StoppedCall&) { game_started = true; }};
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {setting, starting}));
+    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(game_started);
+    expect_game_started(installation);
+
+    const std::vector<LibraryLoad> loads = installation.library_loads();
+    ASSERT_EQ(loads.size(), 3u) << "the active library and the first two builds";
+    for (const LibraryLoad& load : loads)
+        EXPECT_TRUE(load.error_mode & SEM_FAILCRITICALERRORS) << load.library;
+    // Wine starts every program with error mode 0: the last mode set before
+    // the game starts must be that one again.
+    UINT mode_at_start = 0;
+    for (const ModeSet& set : modes_set) {
+        if (set.before_the_game)
+            mode_at_start = set.mode;
+    }
+    EXPECT_EQ(mode_at_start, 0u);
+}
