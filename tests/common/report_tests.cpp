@@ -117,8 +117,10 @@ TEST_F(ReadRetry, NoGivesUp)
 TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
 {
     TempDir markers;
+    std::vector<UINT> box_styles;
     ChildProcess probe;
-    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), ""));
+    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), "",
+                                     {record_box_styles(box_styles)}));
     const HWND box = wait_for_message_box(probe.id(), "Dunmere");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(message_text(box), "Probe 42: failed");
@@ -129,6 +131,7 @@ TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
     press_button(box, IDOK);
     ASSERT_TRUE(probe.wait());
     EXPECT_EQ(probe.exit_code(), fatal_exit_code);
+    EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
     EXPECT_EQ(probe.debug_output(), (std::vector<std::string>{"Probe 42: failed", "\n"}));
     EXPECT_TRUE(exists(markers / "atexit"));
     EXPECT_TRUE(exists(markers / "destructor"));

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
-// The player answers the report that the active library cannot be opened;
-// the launcher then ends as after any fatal report.
-void answer_cannot_open_report(ChildProcess& launcher)
+// The player answers the report that the active library cannot be opened,
+// an error box; the launcher then ends as after any fatal report.
+void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& box_styles)
 {
     const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
     ASSERT_NE(box, nullptr);
@@ -17,6 +16,7 @@ void answer_cannot_open_report(ChildProcess& launcher)
     press_button(box, IDOK);
     ASSERT_TRUE(launcher.wait_for_all());
     EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
+    EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
 }
 }
 
@@ -28,9 +28,11 @@ TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
     const ScopedHandle running_game = hold_exclusively(installation.file("RVX_87.DLL"));
     ASSERT_TRUE(running_game);
 
+    std::vector<UINT> box_styles;
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path()));
-    answer_cannot_open_report(launcher);
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {record_box_styles(box_styles)}));
+    answer_cannot_open_report(launcher, box_styles);
     EXPECT_EQ(launcher.debug_output(),
               (std::vector<std::string>{"Error opening file RVX_87.DLL.", "\n"}));
     EXPECT_TRUE(installation.starts().empty()) << "the game must not start";
@@ -81,9 +83,11 @@ TEST(LauncherFailure, ACopyCutShortByAFullDiskLeavesNoPartOfTheLibrary)
                        call.set_argument(1, call.argument(0) + source.size());
                    },
                    true};
+    std::vector<UINT> box_styles;
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
-    answer_cannot_open_report(launcher);
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {at_copy, record_box_styles(box_styles)}));
+    answer_cannot_open_report(launcher, box_styles);
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     EXPECT_TRUE(installation.starts().empty()) << "the game must not start without its library";
@@ -205,14 +209,18 @@ TEST_P(FailedRead, AsksWhetherToRetry)
     StopAt at_read{"kernel32.dll", "ReadFile", [](StoppedCall& call) {
                        call.set_argument(0, reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE));
                    }};
+    std::vector<UINT> box_styles;
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_read}));
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {at_read, record_box_styles(box_styles)}));
     const HWND question = wait_for_message_box(launcher.id(), "Dunmere");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(message_text(question),
               "Error reading file " + installation.file("RVX_87.DLL") + ", Retry ?");
     press_button(question, retry ? IDYES : IDNO);
     ASSERT_TRUE(launcher.wait_for_all());
+    // Yes and No with the exclamation icon, blocking the whole program.
+    EXPECT_EQ(box_styles, std::vector<UINT>{MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL});
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_a));

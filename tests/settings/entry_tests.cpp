@@ -34,11 +34,14 @@ protected:
 
     // Where the player starts the tool from.
 
-    // Starts the tool, checks that it shows just this box, and closes it.
-    void expect_only_box(const std::string& text)
+    // Starts the tool, checks that it shows just this box, one OK button and
+    // no icon, and closes it. The stops see the calls the tool makes.
+    void expect_only_box(const std::string& text, std::vector<StopAt> stops = {})
     {
+        box_styles.clear();
+        stops.push_back(record_box_styles(box_styles));
         ChildProcess tool;
-        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops));
         const HWND box = wait_for_message_box(tool.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), text);
@@ -48,7 +51,12 @@ protected:
         press_button(box, IDOK);
         ASSERT_TRUE(tool.wait_for_all());
         EXPECT_EQ(tool.exit_code(), 0u);
+        EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK});
     }
+
+    std::string setup_program() const { return installation.desktop() + "\\DirectX9\\dxsetup.exe"; }
+
+    std::vector<UINT> box_styles;
 
     SampleInstallation installation;
     InstallKey key;
@@ -64,7 +72,7 @@ TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
 
     const std::vector<ProgramStart> starts = installation.starts();
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, installation.desktop() + "\\DirectX9\\dxsetup.exe");
+    EXPECT_EQ(starts[0].program, setup_program());
     EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
     EXPECT_EQ(starts[0].directory, installation.desktop());
 }
@@ -109,4 +117,80 @@ TEST_F(SettingsToolEntry, WithoutAnInstallationKeyTheGameIsMissing)
 {
     key.uninstall();
     expect_only_box(game_missing);
+}
+
+// Windows Vista and later refuse to create the setup program, which asks for
+// administrator rights: the shell starts it then, asking the player for them.
+// Any other refusal starts nothing.
+TEST_F(SettingsToolEntry, ASetupThatNeedsElevationIsStartedThroughTheShell)
+{
+    plant_directx_setup();
+    disable_direct3d();
+    constexpr DWORD elevation_required = 740;
+    const struct {
+        const char* title;
+        DWORD error;
+        bool started;
+    } cases[] = {
+        {"elevation required", elevation_required, true},
+        {"access denied", ERROR_ACCESS_DENIED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        installation.forget_starts();
+        bool refused = false;
+        const StopAt creating{"kernel32.dll", "CreateProcessA", [&](StoppedCall& call) {
+                                  constexpr int create_process_arguments = 10;
+                                  call.return_now(FALSE, c.error, create_process_arguments);
+                                  refused = true;
+                              }};
+        expect_only_box(directx_missing, {creating});
+        ASSERT_TRUE(refused);
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_EQ(starts.size(), c.started ? 1u : 0u);
+        if (c.started) {
+            EXPECT_EQ(starts[0].program, setup_program());
+            EXPECT_EQ(starts[0].directory, installation.desktop());
+        }
+    }
+}
+
+// A player without administrator rights may only read the key: asking for
+// more would fail on Windows, and the game would count as not installed.
+TEST_F(SettingsToolEntry, TheInstallationKeyIsOnlyRead)
+{
+    key.set("Version", "1.0");
+    std::vector<ULONG_PTR> accesses;
+    const StopAt opening{"advapi32.dll", "RegOpenKeyExA",
+                         [&](StoppedCall& call) {
+                             if (call.text_argument(1) == "Software\\Tarsica Software\\Velmora"
+                                 && call.argument(0) == reinterpret_cast<ULONG_PTR>(HKEY_LOCAL_MACHINE))
+                                 accesses.push_back(call.argument(3));
+                         },
+                         true};
+    expect_only_box(game_missing, {opening});
+    EXPECT_EQ(accesses, std::vector<ULONG_PTR>{KEY_READ});
+}
+
+// A damaged runtime, or one whose dependencies are missing, can bring up a
+// system box when it is loaded; it is loaded with those boxes off, and the
+// tool's own error mode is back before it shows anything.
+TEST_F(SettingsToolEntry, TheRuntimeIsLoadedWithoutSystemBoxes)
+{
+    use_fake_direct3d("fake_d3d9_without_create.dll");
+    UINT mode_before_the_box = 0;
+    const StopAt setting{"kernel32.dll", "SetErrorMode",
+                         [&](StoppedCall& call) {
+                             if (box_styles.empty())
+                                 mode_before_the_box = static_cast<UINT>(call.argument(0));
+                         },
+                         true};
+    expect_only_box(directx_missing, {setting});
+
+    const std::vector<LibraryLoad> loads = installation.library_loads();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].library, installation.file("d3d9.dll"));
+    EXPECT_TRUE(loads[0].error_mode & SEM_FAILCRITICALERRORS);
+    // Wine starts every program with error mode 0.
+    EXPECT_EQ(mode_before_the_box, 0u);
 }

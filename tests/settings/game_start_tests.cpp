@@ -97,12 +97,15 @@ protected:
     {
         copy_file(build_file("fake_d3d9_without_object.dll"), installation.file("d3d9.dll"));
         const DllOverride fake_runtime("Quensel.exe", "d3d9", "native");
+        std::vector<UINT> box_styles;
         SettingsTool tool;
-        ASSERT_TRUE(tool.process.start(installation.settings_tool_command(), installation.desktop()));
+        ASSERT_TRUE(tool.process.start_debugged(installation.settings_tool_command(), installation.desktop(),
+                                                {record_box_styles(box_styles)}));
         const HWND box = wait_for_message_box(tool.process.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");
         EXPECT_EQ(window_text(GetWindow(box, GW_OWNER)), "Velmora");
+        EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK});
         press_button(box, IDOK);
 
         tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
