@@ -33,6 +33,17 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory()
     SetCurrentDirectoryA(previous_);
 }
 
+ScopedWorkArea::ScopedWorkArea(RECT work_area)
+{
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &previous_, 0);
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &work_area, 0);
+}
+
+ScopedWorkArea::~ScopedWorkArea()
+{
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &previous_, 0);
+}
+
 ThreadWindow::ThreadWindow()
     : window(CreateWindowExA(0, "STATIC", "thread window", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100,
                              nullptr, nullptr, nullptr, nullptr))
