@@ -1,0 +1,49 @@
+// Quensel.exe with a Direct3D runtime of the tests' own, whose adapter has
+// modes of many resolutions and answers for its hardware device only, as on
+// a player's machine without the SDK's reference device.
+#include "resources/resource.h"
+#include "sample_installation.h"
+#include "scoped_state.h"
+#include "window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr char stand_in_runtime[] = "stand_in_d3d9.dll";
+
+class StandInRuntime : public ::testing::Test {
+protected:
+    void SetUp() override { key.install(installation.path()); }
+
+    void start_tool()
+    {
+        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+    }
+
+    SampleInstallation installation;
+    InstallKey key;
+    ChildProcess tool;
+};
+}
+
+// The dialog's own set-up chooses the device the checks ask about; of
+// 800 or 1024 wide modes only those 600 or 768 high are offered.
+TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsOnly)
+{
+    copy_file(build_file(stand_in_runtime), installation.file("d3d9.dll"));
+    const DllOverride runtime("Quensel.exe", "d3d9", "native");
+    start_tool();
+    const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
+    ASSERT_NE(dialog, nullptr);
+
+    EXPECT_EQ(list_entries(dialog, IDC_DISPLAY_MODES),
+              (std::vector<std::string>{"800 x 600 (32bits) - 60Hz", "1024 x 768 (32bits) - 60Hz"}));
+    EXPECT_EQ(entry_value(dialog, IDC_DISPLAY_MODES, 0), 2);
+    EXPECT_EQ(entry_value(dialog, IDC_DISPLAY_MODES, 1), 5);
+    EXPECT_EQ(selected_entry(dialog, IDC_DISPLAY_MODES), 1);
+    press_button(dialog, IDC_CANCEL);
+    ASSERT_TRUE(tool.wait_for_all());
+}
