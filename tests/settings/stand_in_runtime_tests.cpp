@@ -47,3 +47,28 @@ TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsO
     press_button(dialog, IDC_CANCEL);
     ASSERT_TRUE(tool.wait_for_all());
 }
+
+// Started from a folder holding a "d3d9.dll" on a machine whose system
+// lacks Direct3D 9, the tool reports the missing runtime instead of
+// loading that library.
+TEST_F(StandInRuntime, ARuntimeInThePlayersCurrentDirectoryIsNeverLoaded)
+{
+    copy_file(build_file(stand_in_runtime), installation.desktop() + "\\d3d9.dll");
+    // A system without Direct3D 9: Wine's own runtime refused, and its
+    // placeholder file, which would end the search before the current
+    // directory, moved away.
+    const DllOverride without_wines_runtime("Quensel.exe", "d3d9", "native");
+    char system_directory[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(system_directory, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    const ScopedFileAside system_runtime(std::string(system_directory) + "\\d3d9.dll");
+    ASSERT_TRUE(system_runtime.moved());
+    start_tool();
+    const HWND shown = wait_for_first_window(tool.id(), dialog_class);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(window_text(shown), "") << "the dialog opened with the current directory's runtime";
+    EXPECT_EQ(message_text(shown), "You haven't installed DirectX 9.0c");
+    press_button(shown, IDOK);
+    ASSERT_TRUE(tool.wait_for_all());
+    EXPECT_EQ(tool.exit_code(), 0u);
+}
