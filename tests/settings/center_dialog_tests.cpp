@@ -1,5 +1,6 @@
 // Where the settings dialog opens.
 #include "resources/resource.h"
+#include "scoped_state.h"
 #include "settings_dialog.h"
 #include "window_driver.h"
 
@@ -42,10 +43,19 @@ TEST(CenteredPosition, CentresOnItsCentreAndStaysInsideTheWorkArea)
     }
 }
 
+// The work area is made smaller than the screen, by a taskbar along one edge,
+// so centring on the whole screen would show.
 TEST(CenterDialog, CentresOverAVisibleOwnerAndOtherwiseInTheWorkArea)
 {
-    RECT work_area;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
+    const LONG width = GetSystemMetrics(SM_CXSCREEN);
+    const LONG height = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char* title;
+        RECT work_area;
+    } taskbars[] = {
+        {"taskbar along the bottom", {0, 0, width, height - 120}},
+        {"taskbar along the left edge", {200, 0, width, height}},
+    };
     const RECT owner_place{200, 150, 700, 550};
     const struct {
         const char* title;
@@ -58,30 +68,37 @@ TEST(CenterDialog, CentresOverAVisibleOwnerAndOtherwiseInTheWorkArea)
         {"hidden owner", true, SW_HIDE, false},
         {"minimised owner", true, SW_SHOWMINNOACTIVE, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        HWND owner = nullptr;
-        if (c.has_owner) {
-            owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, owner_place.left,
-                                    owner_place.top, owner_place.right - owner_place.left,
-                                    owner_place.bottom - owner_place.top, nullptr, nullptr, nullptr,
-                                    nullptr);
-            ShowWindow(owner, c.show);
-        }
-        SettingsDialog dialog;
-        dialog.window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETTINGS),
-                                           owner, leave_to_the_system, 0);
-        ASSERT_NE(dialog.window, nullptr);
-        dialog.center_dialog();
+    for (const auto& taskbar : taskbars) {
+        SCOPED_TRACE(taskbar.title);
+        const ScopedWorkArea reserved(taskbar.work_area);
+        RECT answered{};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &answered, 0);
+        ASSERT_TRUE(EqualRect(&answered, &taskbar.work_area)) << "the system keeps its own work area";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.title);
+            HWND owner = nullptr;
+            if (c.has_owner) {
+                owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, owner_place.left,
+                                        owner_place.top, owner_place.right - owner_place.left,
+                                        owner_place.bottom - owner_place.top, nullptr, nullptr, nullptr,
+                                        nullptr);
+                ShowWindow(owner, c.show);
+            }
+            SettingsDialog dialog;
+            dialog.window = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETTINGS),
+                                               owner, leave_to_the_system, 0);
+            ASSERT_NE(dialog.window, nullptr);
+            dialog.center_dialog();
 
-        RECT placed;
-        GetWindowRect(dialog.window, &placed);
-        const RECT& centre = c.over_owner ? owner_place : work_area;
-        EXPECT_EQ(placed.left, (centre.left + centre.right) / 2 - (placed.right - placed.left) / 2);
-        EXPECT_EQ(placed.top, (centre.top + centre.bottom) / 2 - (placed.bottom - placed.top) / 2);
-        DestroyWindow(dialog.window);
-        if (owner != nullptr)
-            DestroyWindow(owner);
+            RECT placed;
+            GetWindowRect(dialog.window, &placed);
+            const RECT& centre = c.over_owner ? owner_place : taskbar.work_area;
+            EXPECT_EQ(placed.left, (centre.left + centre.right) / 2 - (placed.right - placed.left) / 2);
+            EXPECT_EQ(placed.top, (centre.top + centre.bottom) / 2 - (placed.bottom - placed.top) / 2);
+            DestroyWindow(dialog.window);
+            if (owner != nullptr)
+                DestroyWindow(owner);
+        }
     }
 }
 

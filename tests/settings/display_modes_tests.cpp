@@ -164,7 +164,10 @@ TEST_F(DisplayLists, SavedChoiceSelectsTheLastMatchingEntries)
         SendMessageA(modes(), CB_RESETCONTENT, 0, 0);
         SendMessageA(performance(), CB_RESETCONTENT, 0, 0);
         fill();
-        ASSERT_EQ(texts(modes())[4], "1024 x 768 (32bits) - 60Hz");
+        ASSERT_EQ(texts(modes()), (std::vector<std::string>{
+                                      "800 x 600 (32bits) - 60Hz", "800 x 600 (32bits) - 75Hz",
+                                      "1024 x 768 (32bits) - 60Hz", "1024 x 768 (32bits) - 75Hz",
+                                      "1024 x 768 (32bits) - 60Hz"}));
         video_settings = c.saved;
         dialog.select_saved_settings();
         EXPECT_EQ(selected(modes()), c.mode) << c.saved.width << " x " << c.saved.height;

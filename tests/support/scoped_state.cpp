@@ -33,6 +33,30 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory()
     SetCurrentDirectoryA(previous_);
 }
 
+ScopedFileAside::ScopedFileAside(std::string path)
+    : path_(std::move(path)),
+      aside_(path_ + ".aside"),
+      moved_(MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE)
+{
+}
+
+ScopedFileAside::~ScopedFileAside()
+{
+    if (moved_)
+        MoveFileExA(aside_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+ScopedWorkArea::ScopedWorkArea(RECT work_area)
+{
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &previous_, 0);
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &work_area, 0);
+}
+
+ScopedWorkArea::~ScopedWorkArea()
+{
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &previous_, 0);
+}
+
 ThreadWindow::ThreadWindow()
     : window(CreateWindowExA(0, "STATIC", "thread window", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 100,
                              nullptr, nullptr, nullptr, nullptr))

@@ -40,6 +40,37 @@ private:
     char previous_[MAX_PATH] = {};
 };
 
+// Moves a file aside, as if it were not there, and puts it back when the
+// object goes.
+class ScopedFileAside {
+public:
+    explicit ScopedFileAside(std::string path);
+    ~ScopedFileAside();
+    ScopedFileAside(const ScopedFileAside&) = delete;
+    ScopedFileAside& operator=(const ScopedFileAside&) = delete;
+
+    bool moved() const { return moved_; }
+
+private:
+    std::string path_;
+    std::string aside_;
+    bool moved_;
+};
+
+// Reserves part of the screen as a taskbar does, for this process only
+// (nothing is stored for later sessions), and gives the previous work area
+// back when the object goes.
+class ScopedWorkArea {
+public:
+    explicit ScopedWorkArea(RECT work_area);
+    ~ScopedWorkArea();
+    ScopedWorkArea(const ScopedWorkArea&) = delete;
+    ScopedWorkArea& operator=(const ScopedWorkArea&) = delete;
+
+private:
+    RECT previous_{};
+};
+
 // A top-level window of the calling thread, to see whether a box disables it.
 struct ThreadWindow {
     ThreadWindow();

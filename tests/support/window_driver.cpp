@@ -38,6 +38,7 @@ std::string process_state(DWORD process_id)
 struct WindowQuery {
     DWORD process_id;
     std::string title;
+    bool any_title;
     std::string window_class;
     HWND found;
 };
@@ -53,10 +54,27 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter)
     GetClassNameA(window, class_name, sizeof class_name);
     if (!query.window_class.empty() && query.window_class != class_name)
         return TRUE;
-    if (window_text(window) != query.title)
+    if (!query.any_title && window_text(window) != query.title)
         return TRUE;
     query.found = window;
     return FALSE;
+}
+
+HWND wait_for(WindowQuery query, DWORD timeout_ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
+        if (query.found != nullptr)
+            return query.found;
+        if (GetTickCount() - start > timeout_ms) {
+            std::fprintf(stderr, "No window %s of process %lu within %lu ms: the process %s.\n",
+                         query.any_title ? "at all" : ("\"" + query.title + "\"").c_str(),
+                         query.process_id, timeout_ms, process_state(query.process_id).c_str());
+            return nullptr;
+        }
+        Sleep(20);
+    }
 }
 }
 
@@ -68,19 +86,12 @@ INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM)
 HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class,
                      DWORD timeout_ms)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        WindowQuery query{process_id, title, window_class, nullptr};
-        EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
-        if (query.found != nullptr)
-            return query.found;
-        if (GetTickCount() - start > timeout_ms) {
-            std::fprintf(stderr, "No window \"%s\" of process %lu within %lu ms: the process %s.\n",
-                         title.c_str(), process_id, timeout_ms, process_state(process_id).c_str());
-            return nullptr;
-        }
-        Sleep(20);
-    }
+    return wait_for({process_id, title, false, window_class, nullptr}, timeout_ms);
+}
+
+HWND wait_for_first_window(DWORD process_id, const std::string& window_class, DWORD timeout_ms)
+{
+    return wait_for({process_id, "", true, window_class, nullptr}, timeout_ms);
 }
 
 std::string window_text(HWND window)

@@ -23,6 +23,11 @@ INT_PTR CALLBACK leave_to_the_system(HWND, UINT, WPARAM, LPARAM);
 HWND wait_for_window(DWORD process_id, const std::string& title, const std::string& window_class = "",
                      DWORD timeout_ms = default_timeout_ms);
 
+// The first visible top-level window of that class the process shows,
+// whatever its title: to tell which of two windows came.
+HWND wait_for_first_window(DWORD process_id, const std::string& window_class,
+                           DWORD timeout_ms = default_timeout_ms);
+
 std::string window_text(HWND window);
 // The text of a message box.
 std::string message_text(HWND box);
