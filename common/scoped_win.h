@@ -71,3 +71,11 @@ struct LoadedLibraryTraits {
     static void release(HMODULE module) { FreeLibrary(module); }
 };
 using LoadedLibrary = ScopedObject<HMODULE, LoadedLibraryTraits>;
+
+// A window of the calling thread.
+struct WindowTraits {
+    static HWND none() { return nullptr; }
+    static bool valid(HWND window) { return window != nullptr; }
+    static void release(HWND window) { DestroyWindow(window); }
+};
+using ScopedWindow = ScopedObject<HWND, WindowTraits>;
