@@ -160,6 +160,8 @@ release_wine_desktop() {
     elif [ "$now" != "$window" ]; then
         echo "Wine's virtual desktop was started again: X window $window at the start, $now at the end" >&2
         status=1
+    else
+        echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
     fi
     "$wineserver" -k 2>/dev/null || true
     return "$status"
