@@ -57,7 +57,9 @@ use_wine() {
     if [[ $wine_runtime == *-dxvk ]]; then
         # Debian 13's DXVK, from the root, under either Wine. Its logs would
         # land beside the programs, in the directories the tests compare.
-        dxvk=${VELMORA_RUNTIME_ROOT:?the Debian 13 root of DXVK}/usr/lib/dxvk/wine$([ "$wine_width" = i686 ] && echo 32 || echo 64)
+        local bits=64
+        [ "$wine_width" = x86_64 ] || bits=32
+        dxvk=${VELMORA_RUNTIME_ROOT:?the Debian 13 root of DXVK}/usr/lib/dxvk/wine$bits
         export DXVK_LOG_PATH=none DXVK_LOG_LEVEL=none
     fi
     export WINEDEBUG=-all
