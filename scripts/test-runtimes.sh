@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 widths=(i686 x86_64)
 runs_32bit=
 runs_32bit_programs && runs_32bit=1
+runs_here() { [ "$1" = x86_64 ] || [ -n "$runs_32bit" ]; }
 scripts/setup.sh --runtimes
 build_both_widths
 
@@ -28,7 +29,7 @@ if [ ! -f "$root/.velmora-ready" ]; then
     [ -z "$runs_32bit" ] || root_packages+=(wine32:i386 dxvk-wine32:i386 mesa-vulkan-drivers:i386)
     rm -rf "$root"
     mkdir -p "$(dirname "$root")"
-    debootstrap --variant=minbase --components=main trixie "$root" http://deb.debian.org/debian
+    debootstrap --variant=minbase trixie "$root"
     [ -z "$runs_32bit" ] || chroot "$root" dpkg --add-architecture i386
     scripts/runtime-root/enter "$root" "$PWD" sh -c "
         chroot '$root' apt-get update &&
@@ -42,14 +43,14 @@ export VELMORA_RUNTIME_ROOT=$root
 # What the default suite counts: the tests CTest lists, with the default Wine.
 declare -A expected
 for width in "${widths[@]}"; do
-    [ "$width" = x86_64 ] || [ -n "$runs_32bit" ] || continue
+    runs_here "$width" || continue
     expected[$width]=$(xvfb-run -a ctest --preset "$width" -N | sed -n 's/^Total Tests: //p')
 done
 
 table=() failed=0
 for runtime in "${runtimes[@]:1}"; do
     for width in "${widths[@]}"; do
-        if [ "$width" = i686 ] && [ -z "$runs_32bit" ]; then
+        if ! runs_here "$width"; then
             table+=("$runtime $width not-run")
             continue
         fi
