@@ -6,18 +6,19 @@
 # every round. hyperfine times each run (wall clock, process start to exit)
 # and /usr/bin/time records its peak resident memory; the dialogs are timed
 # by bench_dialog_timer.exe.
-#   measure.sh WIDTH BENCH_DIRECTORY RESULTS ROUNDS
+#   measure.sh WIDTH BENCH_DIRECTORY RESULTS ROUNDS DESKTOP_HOLDER
 set -euo pipefail
-width=$1 bench=$2 results=$3 rounds=$4
+width=$1 bench=$2 results=$3 rounds=$4 holder=$5
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../scripts/wine-env.sh"
 use_wine "$width"
 drive=$WINEPREFIX/drive_c
 
 # The trap first: a desktop that fails to start must not leave the
-# persistent server behind for the next run to wait on.
+# persistent server behind for the next run to wait on. At the end, the
+# release also says whether the desktop was held throughout.
 trap '"$wineserver" -k' EXIT
-start_wine_desktop
+hold_wine_desktop "$holder"
 
 labels=(start_only start_user32 read_compare velmora)
 programs=(bench_start_only.exe bench_start_user32.exe bench_read_compare.exe Velmora.exe)
@@ -99,3 +100,4 @@ echo "Quensel.exe"
 (cd "$drive/b/q" && "$wine" bench_dialog_timer.exe 2 "$rounds" \
     quensel lists 'C:\b\q\Quensel.exe' \
     empty_dialog frame 'C:\b\q\bench_empty_dialog.exe' >"$results/dialog.tsv")
+release_wine_desktop

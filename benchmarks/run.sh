@@ -29,7 +29,7 @@ scripts/setup.sh
 cmake --preset i686 >/dev/null
 cmake --build --preset i686 --target Velmora Quensel
 cmake --preset "$width" >/dev/null
-cmake --build --preset "$width" --target Velmora Quensel sample_program bench_start_only \
+cmake --build --preset "$width" --target Velmora Quensel sample_program desktop_holder bench_start_only \
     bench_start_user32 bench_read_compare bench_empty_dialog bench_dialog_timer benchmark_libraries
 use_wine "$width"
 
@@ -74,7 +74,8 @@ printf '\x00\x04\x00\x00\x00\x03\x00\x00\x20\x00\x00\x00\x3c\x00\x00\x00\x01' >"
 "$wineserver" -w
 
 export SAMPLE_PROGRAM_LOG='C:\b\started.log'
-xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" "$rounds"
+xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" "$rounds" \
+    "$bin/desktop_holder.exe"
 
 report=$work/REPORT.md
 /usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin "$width" "$wine" >"$report"

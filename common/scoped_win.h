@@ -72,6 +72,14 @@ struct LoadedLibraryTraits {
 };
 using LoadedLibrary = ScopedObject<HMODULE, LoadedLibraryTraits>;
 
+// A window of the calling thread.
+struct WindowTraits {
+    static HWND none() { return nullptr; }
+    static bool valid(HWND window) { return window != nullptr; }
+    static void release(HWND window) { DestroyWindow(window); }
+};
+using ScopedWindow = ScopedObject<HWND, WindowTraits>;
+
 // Keeps the system's error boxes away while libraries are loaded that a
 // player's disk may have damaged, or whose dependencies are missing: such a
 // library simply does not load. The previous error mode comes back when the

@@ -57,8 +57,9 @@ if [ -n "${DISPLAY:-}" ] && [ -z "$virtual" ]; then
 else
     picture=$demo/quensel-dialog.png
     xvfb-run -a -s '-screen 0 1280x1024x24' bash -c \
-        ". scripts/wine-env.sh && use_wine $width && start_wine_desktop && \
-         '$wine' '$bin/demo_player.exe' 'C:\\Games\\Velmora' 'C:\\Games\\dialog.bmp'; '$wineserver' -k"
+        ". scripts/wine-env.sh && use_wine $width && hold_wine_desktop '$bin/desktop_holder.exe' && \
+         '$wine' '$bin/demo_player.exe' 'C:\\Games\\Velmora' 'C:\\Games\\dialog.bmp'; played=\$?; \
+         release_wine_desktop && exit \$played"
     convert "$games/dialog.bmp" "$picture"
     echo "A picture of the dialog is in $picture"
 fi

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Installs what building, testing and running the programs needs on Debian 12,
-# where it is missing. Run as root.
+# where it is missing. Run as root. --runtimes adds what
+# scripts/test-runtimes.sh needs besides: debootstrap for its Debian 13 root,
+# and Vulkan (Mesa's lavapipe) for DXVK under this machine's Wine 8.
+#   scripts/setup.sh [--runtimes]
 set -euo pipefail
 . "$(dirname "$0")/wine-env.sh"
 
@@ -13,11 +16,14 @@ packages=(
     hyperfine time python3                          # benchmarks: timing, peak memory, report
 )
 
+[ "${1:-}" != --runtimes ] || packages+=(debootstrap mesa-vulkan-drivers libvulkan1)
+
 # The shipped programs are 32-bit: they need the 32-bit Wine, and with it its
 # recommended 32-bit GL and X libraries, or Direct3D windows never open. On a
 # kernel that runs 64-bit code only nothing could start it, so it is left out.
 if runs_32bit_programs; then
     packages+=(wine32:i386)
+    [ "${1:-}" != --runtimes ] || packages+=(mesa-vulkan-drivers:i386 libvulkan1:i386)
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         dpkg --add-architecture i386
         apt_lists_stale=1

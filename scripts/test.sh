@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
+. scripts/suite.sh
 
 widths=(i686 x86_64)
 if ! runs_32bit_programs; then
@@ -22,23 +23,13 @@ if ! runs_32bit_programs; then
     widths=(x86_64)
 fi
 scripts/setup.sh
+build_both_widths
 
-for preset in i686 x86_64; do
-    cmake --preset "$preset"
-    cmake --build --preset "$preset"
-done
-
-# Counts the tests a run passed; fails the command on any skipped test.
 counts=()
 for width in "${widths[@]}"; do
-    log=build/$width/test-run.log
-    xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log"
-    if grep -q 'tests did not run' "$log"; then
-        echo "Tests were skipped in the $width run."
-        exit 1
-    fi
-    counts+=("$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")")
-    echo "$width: ${counts[-1]} tests passed"
+    run_suite "$width" "build/$width/test-run.log" || exit 1
+    counts+=("$passed")
+    echo "$width: $passed tests passed"
 done
 
 if [ "${#widths[@]}" -eq 2 ]; then

@@ -1,8 +1,22 @@
 # The Wine that runs the programs of one width, said once for the tests, the
 # demo and the benchmarks. Sourced by bash:
 #   . scripts/wine-env.sh
-#   use_wine i686|x86_64     sets $wine and $wineserver for that width
+#   use_wine i686|x86_64     sets $wine and $wineserver for that width, in the
+#                            runtime VELMORA_RUNTIME names (wine8 unless set)
 #   make_wine_prefix PREFIX  the private prefix, made by the loader of that width
+#   hold_wine_desktop HOLDER / release_wine_desktop
+#                            the prefix's server and virtual desktop for a run
+
+# The runtimes the suite runs under; what differs between them is said here
+# and nowhere else. wine8, Debian 12's Wine 8 with Wine's own Direct3D
+# (wined3d), is what the test command, the demo and the benchmarks use. The
+# others are what players run today, each run by scripts/test-runtimes.sh:
+# Direct3D 9 from DXVK over Vulkan (Mesa's lavapipe here), and Debian 13's
+# Wine 10, which runs in a Debian 13 root (VELMORA_RUNTIME_ROOT) through
+# scripts/runtime-root/. Both Wines title the virtual desktop differently
+# ("Default - Wine desktop", "Wine Desktop"), so nothing looks for a title.
+# DXVK marks Quensel.exe DPI-aware; at Wine's 96 dpi that changes nothing.
+runtimes=(wine8 wine8-dxvk wine10 wine10-dxvk)
 
 # Whether this machine's kernel executes 32-bit x86 programs: some run 64-bit
 # user code only, and there no 32-bit Wine can start. Asked of the kernel
@@ -21,12 +35,33 @@ cannot_run_32bit_message="This machine's kernel does not execute 32-bit programs
 
 use_wine() {
     wine_width=$1
-    wineserver=/usr/lib/wine/wineserver
+    wine_runtime=${VELMORA_RUNTIME:-wine8}
+    local bin
+    case "$wine_runtime" in
+    wine8 | wine8-dxvk) bin=/usr/lib/wine wine_root= ;;
+    wine10 | wine10-dxvk)
+        bin=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/runtime-root
+        wine_root=${VELMORA_RUNTIME_ROOT:?the Debian 13 root of Wine 10}
+        ;;
+    *) echo "use_wine: no runtime $wine_runtime" >&2; return 1 ;;
+    esac
+    wineserver=$bin/wineserver
     case "$wine_width" in
-    i686) wine=/usr/lib/wine/wine ;;
-    x86_64) wine=/usr/lib/wine/wine64 ;;
+    i686) wine=$bin/wine ;;
+    x86_64) wine=$bin/wine64 ;;
     *) echo "use_wine: no width $wine_width" >&2; return 1 ;;
     esac
+    # Each runtime has a prefix of its own beside the default one.
+    prefix_suffix=${VELMORA_RUNTIME:+-$wine_runtime}
+    dxvk=
+    if [[ $wine_runtime == *-dxvk ]]; then
+        # Debian 13's DXVK, from the root, under either Wine. Its logs would
+        # land beside the programs, in the directories the tests compare.
+        local bits=64
+        [ "$wine_width" = x86_64 ] || bits=32
+        dxvk=${VELMORA_RUNTIME_ROOT:?the Debian 13 root of DXVK}/usr/lib/dxvk/wine$bits
+        export DXVK_LOG_PATH=none DXVK_LOG_LEVEL=none
+    fi
     export WINEDEBUG=-all
 }
 
@@ -55,32 +90,83 @@ make_wine_prefix() {
     WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i
     WINEPREFIX=$prefix "$wineserver" -w
     for font in "${dialog_fonts[@]}"; do
-        cp "/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/"
+        cp "$wine_root/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/"
     done
     # A 1280x1024 virtual desktop, set before any window opens, so Direct3D
     # lists the standard modes (800 x 600, 1024 x 768) whatever the display.
     WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
     WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null
+    if [ -n "$dxvk" ]; then
+        # DXVK's Direct3D 9 in the system folder of the prefix's width, taken
+        # before Wine's own; the tests' per-program overrides still win.
+        cp "$dxvk/d3d9.dll.so" "$prefix/drive_c/windows/system32/d3d9.dll"
+        WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v d3d9 /d native /f >/dev/null
+    fi
     WINEPREFIX=$prefix "$wineserver" -w
     touch "$prefix/.velmora-ready"
 }
 
-# Starts the prefix's persistent server and its virtual desktop, outside any
-# job object of a program started later, so no job can hold or end them. A
-# desktop process that ends before its window shows is started again.
-start_wine_desktop() {
+# Wine's virtual desktop on this display, by the class Wine gives the X
+# windows of its desktop process, explorer.exe: its title differs between
+# Wine versions. Prints the X window's id.
+wine_desktop_window() {
+    local window
+    for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+        if xprop -id "$window" WM_CLASS 2>/dev/null | grep -qi '"explorer\.exe"'; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Starts the prefix's persistent server, then HOLDER (the desktop_holder.exe
+# of this width), which opens Wine's virtual desktop and holds it until the
+# server stops. Both start outside any job object of a program started later,
+# so no job can hold or end them. The holder and the desktop's X window are
+# recorded in the prefix for release_wine_desktop.
+hold_wine_desktop() {
+    local holder=$1 tries window pid
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
-    local tries desktop=
+    setsid "$wine" "$holder" </dev/null >/dev/null 2>&1 &
+    pid=$!
     for ((tries = 0; tries < 300; ++tries)); do
-        xwininfo -root -children 2>/dev/null | grep -q '"Default - Wine desktop"' && return 0
-        if [ -z "$desktop" ] || ! kill -0 "$desktop" 2>/dev/null; then
-            setsid "$wine" explorer.exe /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
-            desktop=$!
+        if window=$(wine_desktop_window); then
+            echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
+            return 0
+        fi
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "The desktop holder ended before Wine's virtual desktop opened" >&2
+            return 1
         fi
         sleep 0.1
     done
     echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
     return 1
+}
+
+# Stops the prefix's server and every Wine process of the prefix, and fails
+# when the desktop was not held for the whole run: the holder ended early, or
+# the desktop window is not the one found at the start.
+release_wine_desktop() {
+    local record=$WINEPREFIX/.velmora-desktop pid= window= now status=0
+    [ -f "$record" ] && read -r pid window <"$record"
+    rm -f "$record"
+    now=$(wine_desktop_window) || now=none
+    if [ -z "$pid" ]; then
+        echo "No desktop was held in $WINEPREFIX" >&2
+        status=1
+    elif ! kill -0 "$pid" 2>/dev/null; then
+        echo "The desktop holder (process $pid) ended before the run did" >&2
+        status=1
+    elif [ "$now" != "$window" ]; then
+        echo "Wine's virtual desktop was started again: X window $window at the start, $now at the end" >&2
+        status=1
+    else
+        echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
+    fi
+    "$wineserver" -k 2>/dev/null || true
+    return "$status"
 }
 
 # A sample installation of the game in DIRECTORY (inside the prefix's drive

@@ -1,0 +1,27 @@
+# Building both widths and running the whole suite of one, said once for the
+# test command and scripts/test-runtimes.sh. Sourced by bash.
+
+build_both_widths() {
+    local preset
+    for preset in i686 x86_64; do
+        cmake --preset "$preset"
+        cmake --build --preset "$preset"
+    done
+}
+
+# Runs the suite of WIDTH's build on a virtual display, under the runtime
+# VELMORA_RUNTIME names, through COMMAND when given (it runs the rest of its
+# arguments), printing CTest's output and keeping it in LOG. Sets $passed to
+# the number of tests passed; fails on any failed or skipped test.
+#   run_suite WIDTH LOG [COMMAND...]
+run_suite() {
+    local width=$1 log=$2 status=0
+    shift 2
+    "$@" xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log" || status=$?
+    passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+    if grep -q 'tests did not run' "$log"; then
+        echo "Tests were skipped in the $width run."
+        status=1
+    fi
+    [ "$status" -eq 0 ] && [ -n "$passed" ]
+}

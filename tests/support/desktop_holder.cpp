@@ -1,0 +1,20 @@
+// Holds Wine's virtual desktop for a whole run of the tests, the demo or the
+// benchmarks. Wine closes its desktop a few seconds after the last program
+// on it ends, and the next program that needs one starts it again, inside
+// that program's job object when it has one: ending the job then takes the
+// desktop with it. Started once, outside any job, this program keeps a hidden
+// window on the desktop until the prefix's server is stopped.
+#include "scoped_win.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    // Not a message-only window: only a window on the desktop keeps it open.
+    const ScopedWindow window(CreateWindowExA(0, "STATIC", "Velmora desktop holder", WS_OVERLAPPED, 0, 0,
+                                              1, 1, nullptr, nullptr, nullptr, nullptr));
+    if (!window)
+        return 1;
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        DispatchMessageA(&message);
+    return 0;
+}
