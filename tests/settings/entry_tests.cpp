@@ -69,6 +69,21 @@ TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
     EXPECT_EQ(starts[0].directory, installation.desktop());
 }
 
+// Windows 95, 98 and Me (platform 1) get the setup program as NT does.
+TEST_F(SettingsToolEntry, OnWindows98ItReportsAndStartsTheDirectXSetup)
+{
+    const ReportedWindowsVersion windows98[] = {{"Quensel.exe", "win98"}, {"dxsetup.exe", "win98"}};
+    plant_directx_setup();
+    disable_direct3d();
+    expect_only_box(directx_missing);
+
+    const std::vector<ProgramStart> starts = installation.starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, installation.desktop() + "\\DirectX9\\dxsetup.exe");
+    EXPECT_EQ(starts[0].platform, static_cast<unsigned long>(VER_PLATFORM_WIN32_WINDOWS))
+        << "the setup program was not told it runs on Windows 98";
+}
+
 TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)
 {
     key.remove("Version");

@@ -233,6 +233,26 @@ TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
     expect_game_started_by_the_launcher();
 }
 
+// Windows 98 SE and Me ran DirectX 9.0c: told they run there (platform 1),
+// the programs store the choice and start the game as on NT.
+TEST_F(GameStartChain, OnWindows98LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
+{
+    const ReportedWindowsVersion windows98[] = {
+        {"Quensel.exe", "win98"}, {"Velmora.exe", "win98"}, {"VLM.EXE", "win98"}};
+    SettingsTool tool;
+    open(tool);
+    tool.choose_small_mode_without_performance();
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_EQ(read_file(settings_file()), stored_bytes({800, 600, 32, 60, 0}));
+    expect_game_started_by_the_launcher();
+    const std::vector<ProgramStart> starts = installation.starts();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts[0].platform, static_cast<unsigned long>(VER_PLATFORM_WIN32_WINDOWS))
+        << "the game was not told it runs on Windows 98";
+}
+
 TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
 {
     SettingsTool tool;

@@ -22,11 +22,14 @@ std::vector<ProgramStart> read_starts(const std::string& log_path)
         std::istringstream fields(line);
         ProgramStart start;
         std::string show;
+        std::string platform;
         std::getline(fields, start.program, '\t');
         std::getline(fields, start.command_line, '\t');
         std::getline(fields, start.directory, '\t');
         std::getline(fields, show, '\t');
+        std::getline(fields, platform, '\t');
         start.show = show.empty() ? -1 : std::stoi(show);
+        start.platform = platform.empty() ? 0 : std::stoul(platform);
         starts.push_back(start);
     }
     return starts;
