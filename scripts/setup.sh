@@ -11,6 +11,7 @@ packages=(
     fonts-wine                                      # Windows' dialog font metrics (Tahoma)
     googletest locales imagemagick                  # tests, code page 950, screenshots
     hyperfine time python3                          # benchmarks: timing, peak memory, report
+    zip                                             # the release archive
 )
 
 # The shipped programs are 32-bit: they need the 32-bit Wine, and with it its
