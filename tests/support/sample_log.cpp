@@ -29,7 +29,7 @@ std::vector<ProgramStart> read_starts(const std::string& log_path)
         std::getline(fields, show, '\t');
         std::getline(fields, platform, '\t');
         start.show = show.empty() ? -1 : std::stoi(show);
-        start.platform = platform.empty() ? 0 : std::stoul(platform);
+        start.platform = platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform));
         starts.push_back(start);
     }
     return starts;

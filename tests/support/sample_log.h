@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@ struct ProgramStart {
     std::string directory;
     int show = -1;
     // GetVersionExA's platform id.
-    unsigned long platform = 0;
+    DWORD platform = 0;
 };
 
 // The starts recorded in a sample program log; none when there is no log.
