@@ -9,6 +9,14 @@
 
 extern "C" void __main();
 
+// MinGW's start-up code also brings atexit: msvcrt.dll's own is not offered
+// to programs. Handlers go into msvcrt's table of the program, which exit
+// runs; msvcrt calls them without using a result.
+extern "C" int __cdecl atexit(void(__cdecl* handler)())
+{
+    return _onexit(reinterpret_cast<_onexit_t>(handler)) != nullptr ? 0 : -1;
+}
+
 extern "C" void WinMainCRTStartup()
 {
     __main();
