@@ -30,7 +30,8 @@ STATE_NAMES = {
 }
 LABELS = ["start_only", "start_user32", "read_compare", "velmora"]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "msvcrt.dll"}
-SHIPPED_LIMIT = 256 * KIB
+# Each program without its resources: Quensel.exe must carry its 360 KB picture.
+SHIPPED_LIMIT = 64 * KIB
 OBJDUMP = "i686-w64-mingw32-objdump"
 REPOSITORY = Path(__file__).resolve().parent.parent
 
@@ -327,8 +328,9 @@ def main():
           f"{verdict(dialog_ratio <= 1.5)}.")
     for name, (size, resources, table) in shipped_figures.items():
         system_only = all(dll.lower() in SYSTEM_DLLS for dll in table)
-        write(f"- {name} at most 256 KiB ({SHIPPED_LIMIT:,} bytes): {size:,} bytes, "
-              f"{verdict(size <= SHIPPED_LIMIT)}; imports only Windows system DLLs: "
+        write(f"- {name} without resources at most 64 KiB ({SHIPPED_LIMIT:,} bytes): "
+              f"{size - resources:,} bytes ({size:,} bytes in all), "
+              f"{verdict(size - resources <= SHIPPED_LIMIT)}; imports only Windows system DLLs: "
               f"{verdict(system_only)}.")
     write("")
 

@@ -1,6 +1,7 @@
 #include "binary_file.h"
 
-#include <cstdio>
+#include "bounded_format.h"
+
 #include <cstring>
 
 namespace {
@@ -35,7 +36,7 @@ bool BinaryFile::open_for_reading(const char* file_name)
         return false;
     for (const char* prefix : search_prefixes) {
         char path[max_name_length + 1];
-        if (std::snprintf(path, sizeof path, "%s%s", prefix, name) >= static_cast<int>(sizeof path))
+        if (format_text(path, sizeof path, "%s%s", prefix, name) >= static_cast<int>(sizeof path))
             continue;
         handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,7 +1,8 @@
 #include "error_report.h"
 
+#include "bounded_format.h"
+
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -40,7 +41,7 @@ void fatal_error(const char* format, ...)
     char text[report_text_capacity];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
+    format_text_list(text, sizeof text, format, arguments);
     va_end(arguments);
 
     OutputDebugStringA(text);

@@ -10,7 +10,7 @@ constexpr std::size_t report_text_capacity = 104 + MAX_PATH;
 
 // Shows the formatted text in an error box (also sent to the debugger) and
 // ends the process through the runtime's exit with code -2.
-[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(ms_printf, 1, 2)));
 
 // Asks the player a question. Style 0 means Yes/No with the exclamation icon,
 // task-modal when there is no owner. True for OK or Yes.

@@ -1,9 +1,8 @@
 // File failures told to the player: the launcher cannot go on without its
 // libraries, so names and opens that fail end it with a report.
 #include "binary_file.h"
+#include "bounded_format.h"
 #include "error_report.h"
-
-#include <cstdio>
 
 const bool file_failure::reads_are_retried = true;
 
@@ -20,6 +19,6 @@ void file_failure::open_failed(const char* name)
 bool file_failure::retry_read(const char* name)
 {
     char question[report_text_capacity];
-    std::snprintf(question, sizeof question, "Error reading file %s, Retry ?", name);
+    format_text(question, sizeof question, "Error reading file %s, Retry ?", name);
     return confirm_box(question, nullptr, 0);
 }

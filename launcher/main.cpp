@@ -1,5 +1,6 @@
 #include "command_tail.h"
 #include "dll_search.h"
+#include "program_entry.h"
 #include "vertex_library.h"
 
 #include <windows.h>
@@ -8,7 +9,7 @@ namespace {
 constexpr char default_game_command[] = "VLM.EXE";
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int run_program(HINSTANCE)
 {
     keep_current_directory_out_of_dll_search();
     // The game starts whatever the outcome: with no accepting build it still

@@ -1,13 +1,13 @@
 #include "vertex_library.h"
 
 #include "binary_file.h"
+#include "bounded_format.h"
 #include "byte_buffer.h"
 #include "file_exists.h"
 #include "scoped_win.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -45,7 +45,7 @@ bool locate_active_library(char (&path)[MAX_PATH])
 {
     const LoadedLibrary active(LoadLibraryA(active_library_name));
     if (!active) {
-        std::snprintf(path, sizeof path, "%s", active_library_name);
+        format_text(path, sizeof path, "%s", active_library_name);
         return true;
     }
     return module_path(active.get(), path);
@@ -179,7 +179,7 @@ void old_copy_path(const char* active_path, char* out, std::size_t capacity)
             break;
         }
     }
-    std::snprintf(out, capacity, "%.*s%s", static_cast<int>(kept), active_path, old_library_name);
+    format_text(out, capacity, "%.*s%s", static_cast<int>(kept), active_path, old_library_name);
 }
 
 int select_vertex_library()

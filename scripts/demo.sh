@@ -87,7 +87,7 @@ done
 
 echo "Programs started:"
 if [ -f "$games/started.log" ]; then
-    tr -d '\r' <"$games/started.log" | while IFS=$'\t' read -r program command directory show; do
+    tr -d '\r' <"$games/started.log" | while IFS=$'\t' read -r program command directory show _platform; do
         echo "  $program"
         echo "    command line: $command"
         echo "    current directory: $directory, show code $show"

@@ -14,6 +14,7 @@ packages=(
     fonts-wine                                      # Windows' dialog font metrics (Tahoma)
     googletest locales imagemagick                  # tests, code page 950, screenshots
     hyperfine time python3                          # benchmarks: timing, peak memory, report
+    zip                                             # the release archive
 )
 
 [ "${1:-}" != --runtimes ] || packages+=(debootstrap mesa-vulkan-drivers libvulkan1)

@@ -6,8 +6,9 @@
 #   scripts/test.sh [--x86_64-only-if-no-32-bit]
 # A machine whose kernel cannot execute 32-bit programs stops the command at
 # once, unless that option asks for the x86_64 suite alone there; the i686
-# build and its tests are then still compiled, and the suite is reported as
-# not run.
+# build and its tests are then still compiled, the checks of the shipped
+# programs' files (no Wine) still run, and the rest of the suite is reported
+# as not run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
@@ -38,6 +39,8 @@ if [ "${#widths[@]}" -eq 2 ]; then
         exit 1
     fi
 else
+    ctest --test-dir build/i686/tests/shipped --output-on-failure
     echo
-    echo "NOT RUN: the i686 suite of the shipped programs. $cannot_run_32bit_message"
+    echo "i686: the checks of the shipped programs' files passed."
+    echo "NOT RUN: the rest of the i686 suite of the shipped programs. $cannot_run_32bit_message"
 fi

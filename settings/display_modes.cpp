@@ -1,6 +1,7 @@
 // The display-mode and hardware-performance lists of the settings dialog.
 // An entry of the display-mode list keeps only where its mode is in
 // Direct3D's enumeration; the mode itself is asked of Direct3D each time.
+#include "bounded_format.h"
 #include "direct3d_report.h"
 #include "direct3d_runtime.h"
 #include "resources/resource.h"
@@ -9,7 +10,6 @@
 #include "video_settings.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -102,11 +102,11 @@ void SettingsDialog::fill_display_modes(HWND list)
                 continue;
             char text[64];
             if (mode.RefreshRate != 0)
-                std::snprintf(text, sizeof text, "%u x %u %s - %uHz", mode.Width, mode.Height,
-                              ui_texts.bits32_text(), mode.RefreshRate);
+                format_text(text, sizeof text, "%u x %u %s - %uHz", mode.Width, mode.Height,
+                            ui_texts.bits32_text(), mode.RefreshRate);
             else
-                std::snprintf(text, sizeof text, "%u x %u %s", mode.Width, mode.Height,
-                              ui_texts.bits32_text());
+                format_text(text, sizeof text, "%u x %u %s", mode.Width, mode.Height,
+                            ui_texts.bits32_text());
             add_entry(list, text, encode_entry(format_index, mode_index));
         }
     }

@@ -5,6 +5,7 @@
 #include "direct3d_runtime.h"
 #include "dll_search.h"
 #include "install_info.h"
+#include "program_entry.h"
 #include "program_instance.h"
 #include "settings_dialog.h"
 #include "ui_texts.h"
@@ -25,7 +26,7 @@ bool game_installed()
 }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int run_program(HINSTANCE instance)
 {
     program_instance = instance;
     keep_current_directory_out_of_dll_search();

@@ -1,11 +1,10 @@
 #include "settings_dialog.h"
 
+#include "bounded_format.h"
 #include "install_info.h"
 #include "program_instance.h"
 #include "resources/resource.h"
 #include "video_settings.h"
-
-#include <cstdio>
 
 namespace {
 constexpr char game_start_program[] = "Velmora.exe";
@@ -137,10 +136,10 @@ void SettingsDialog::launch_game(int control_id)
         // The launcher finds the game's files in its current directory.
         SetCurrentDirectoryA(install.path);
         video_settings.save();
-        std::snprintf(command, sizeof command, "\"%s\\%s\"", install.path, game_start_program);
+        format_text(command, sizeof command, "\"%s\\%s\"", install.path, game_start_program);
     } else {
         video_settings.save();
-        std::snprintf(command, sizeof command, "\"%s\"", game_start_program);
+        format_text(command, sizeof command, "\"%s\"", game_start_program);
     }
     EndDialog(window, control_id);
     WinExec(command, SW_SHOWMAXIMIZED);

@@ -1,10 +1,9 @@
 #include "video_settings.h"
 
 #include "binary_file.h"
+#include "bounded_format.h"
 #include "file_exists.h"
 #include "install_info.h"
-
-#include <cstdio>
 
 VideoSettings video_settings;
 
@@ -19,8 +18,8 @@ bool settings_path(const char* file_name, SettingsPath& path)
     const char* name = file_name != nullptr ? file_name : default_file_name;
     const InstallInfo install = read_install_info();
     const int length = install.path_found
-                           ? std::snprintf(path, sizeof path, "%s\\%s", install.path, name)
-                           : std::snprintf(path, sizeof path, "%s", name);
+                           ? format_text(path, sizeof path, "%s\\%s", install.path, name)
+                           : format_text(path, sizeof path, "%s", name);
     return length >= 0 && length < static_cast<int>(sizeof path);
 }
 }

@@ -56,6 +56,22 @@ protected:
 
     std::string setup_program() const { return installation.desktop() + "\\DirectX9\\dxsetup.exe"; }
 
+    // Without Direct3D the tool reports it and starts the DirectX setup,
+    // which was told it runs on this platform, as the tool was.
+    void expect_directx_setup_started(DWORD platform)
+    {
+        plant_directx_setup();
+        disable_direct3d();
+        expect_only_box(directx_missing);
+
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].program, setup_program());
+        EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
+        EXPECT_EQ(starts[0].directory, installation.desktop());
+        EXPECT_EQ(starts[0].platform, platform);
+    }
+
     std::vector<UINT> box_styles;
 
     SampleInstallation installation;
@@ -66,15 +82,14 @@ protected:
 
 TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
 {
-    plant_directx_setup();
-    disable_direct3d();
-    expect_only_box(directx_missing);
+    expect_directx_setup_started(VER_PLATFORM_WIN32_NT);
+}
 
-    const std::vector<ProgramStart> starts = installation.starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, setup_program());
-    EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
-    EXPECT_EQ(starts[0].directory, installation.desktop());
+// Windows 95, 98 and Me (platform 1) get the setup program as NT does.
+TEST_F(SettingsToolEntry, OnWindows98ItReportsAndStartsTheDirectXSetup)
+{
+    const ReportedWindowsVersion windows98[] = {{"Quensel.exe", "win98"}, {"dxsetup.exe", "win98"}};
+    expect_directx_setup_started(VER_PLATFORM_WIN32_WINDOWS);
 }
 
 TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)

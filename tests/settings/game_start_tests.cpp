@@ -92,6 +92,24 @@ protected:
         EXPECT_EQ(installation.contents("RVX_OLD.DLL"), library_bytes(LibraryBytes::accepts_c));
     }
 
+    // The player's usual game start: the small mode without hardware
+    // performance is stored, and the launcher starts the game, which was
+    // told it runs on this platform, as every program here was.
+    void launch_the_small_mode_without_performance(DWORD platform) const
+    {
+        SettingsTool tool;
+        open(tool);
+        tool.choose_small_mode_without_performance();
+        press_button(tool.dialog, IDC_LAUNCH_GAME);
+        tool.expect_finished();
+
+        EXPECT_EQ(read_file(settings_file()), stored_bytes({800, 600, 32, 60, 0}));
+        expect_game_started_by_the_launcher();
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_FALSE(starts.empty());
+        EXPECT_EQ(starts[0].platform, platform);
+    }
+
     // The player passes the box about Direct3D and launches from the empty lists.
     void launch_with_a_runtime_that_yields_no_direct3d() const
     {
@@ -226,14 +244,16 @@ TEST_F(GameStartChain, LeavingTheDialogStoresAndStartsNothing)
 
 TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
 {
-    SettingsTool tool;
-    open(tool);
-    tool.choose_small_mode_without_performance();
-    press_button(tool.dialog, IDC_LAUNCH_GAME);
-    tool.expect_finished();
+    launch_the_small_mode_without_performance(VER_PLATFORM_WIN32_NT);
+}
 
-    EXPECT_EQ(read_file(settings_file()), stored_bytes({800, 600, 32, 60, 0}));
-    expect_game_started_by_the_launcher();
+// Windows 98 SE and Me ran DirectX 9.0c: told they run there (platform 1),
+// the programs store the choice and start the game as on NT.
+TEST_F(GameStartChain, OnWindows98LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
+{
+    const ReportedWindowsVersion windows98[] = {
+        {"Quensel.exe", "win98"}, {"Velmora.exe", "win98"}, {"VLM.EXE", "win98"}};
+    launch_the_small_mode_without_performance(VER_PLATFORM_WIN32_WINDOWS);
 }
 
 TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)

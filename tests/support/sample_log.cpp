@@ -40,8 +40,10 @@ std::vector<ProgramStart> read_starts(const std::string& log_path)
     std::vector<ProgramStart> starts;
     for (const std::vector<std::string>& fields : read_log(log_path, "sample program")) {
         const std::string show = field(fields, 3);
+        const std::string platform = field(fields, 4);
         starts.push_back({field(fields, 0), field(fields, 1), field(fields, 2),
-                          show.empty() ? -1 : std::stoi(show)});
+                          show.empty() ? -1 : std::stoi(show),
+                          platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform))});
     }
     return starts;
 }

@@ -11,6 +11,8 @@ struct ProgramStart {
     std::string command_line;
     std::string directory;
     int show = -1;
+    // GetVersionExA's platform id.
+    DWORD platform = 0;
 };
 
 // The starts recorded in a sample program log; none when there is no log.

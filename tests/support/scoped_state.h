@@ -102,17 +102,29 @@ public:
     void install(const std::string& path) const;
 };
 
-// Tells Wine, for one program, to take a DLL from beside the program
-// ("native") or to refuse to load it (""), until the object goes. Wine reads
-// this when the program starts.
-class DllOverride {
+// One of Wine's settings for one program, a value under
+// HKEY_CURRENT_USER\Software\Wine\AppDefaults\PROGRAM (or a subkey of it),
+// until the object goes. Wine reads them when the program starts.
+class WineProgramSetting {
 public:
-    DllOverride(const std::string& program, const std::string& dll, const std::string& how);
-    ~DllOverride();
-    DllOverride(const DllOverride&) = delete;
-    DllOverride& operator=(const DllOverride&) = delete;
+    WineProgramSetting(const std::string& key, const std::string& name, const std::string& value);
+    ~WineProgramSetting();
+    WineProgramSetting(const WineProgramSetting&) = delete;
+    WineProgramSetting& operator=(const WineProgramSetting&) = delete;
 
 private:
     std::string key_;
-    std::string dll_;
+    std::string name_;
+};
+
+// Tells Wine to take a DLL from beside the program ("native") or to refuse
+// to load it ("").
+struct DllOverride : WineProgramSetting {
+    DllOverride(const std::string& program, const std::string& dll, const std::string& how);
+};
+
+// The Windows version Wine tells the program it runs on: "win98" makes
+// GetVersionExA say Windows 98, platform 1 (VER_PLATFORM_WIN32_WINDOWS).
+struct ReportedWindowsVersion : WineProgramSetting {
+    ReportedWindowsVersion(const std::string& program, const std::string& version);
 };
