@@ -5,6 +5,5 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(MINGW_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_FLAGS_INIT -march=i586)
-set(CMAKE_CXX_FLAGS_INIT -march=i586)
+set(VELMORA_MARCH i586)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
