@@ -2,8 +2,12 @@
 // for processors newer than the ones the programs serve. msvcrt.dll sets
 // itself up when it is loaded; what is left is the compiler's part: static
 // constructors, whose destructors __main registers with atexit, so that exit
-// runs them with every other exit handler, as after MinGW's start-up.
-#include "program_entry.h"
+// runs them with every other exit handler, as after MinGW's start-up. Then
+// WinMain gets what the C runtime gives it: the command tail and the show code
+// the program was started with.
+#include "command_tail.h"
+
+#include <windows.h>
 
 #include <cstdlib>
 
@@ -20,5 +24,10 @@ extern "C" int __cdecl atexit(void(__cdecl* handler)())
 extern "C" void WinMainCRTStartup()
 {
     __main();
-    std::exit(run_program(GetModuleHandleA(nullptr)));
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoA(&startup);
+    const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWDEFAULT;
+    std::exit(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(command_tail(GetCommandLineA())),
+                      show));
 }

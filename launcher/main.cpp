@@ -1,6 +1,4 @@
-#include "command_tail.h"
 #include "dll_search.h"
-#include "program_entry.h"
 #include "vertex_library.h"
 
 #include <windows.h>
@@ -9,13 +7,12 @@ namespace {
 constexpr char default_game_command[] = "VLM.EXE";
 }
 
-int run_program(HINSTANCE)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int)
 {
     keep_current_directory_out_of_dll_search();
     // The game starts whatever the outcome: with no accepting build it still
     // runs with the library it has.
     select_vertex_library();
-    const char* tail = command_tail(GetCommandLineA());
-    WinExec(*tail != '\0' ? tail : default_game_command, SW_SHOWNORMAL);
+    WinExec(*command_tail != '\0' ? command_tail : default_game_command, SW_SHOWNORMAL);
     return 0;
 }

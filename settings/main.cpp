@@ -5,7 +5,6 @@
 #include "direct3d_runtime.h"
 #include "dll_search.h"
 #include "install_info.h"
-#include "program_entry.h"
 #include "program_instance.h"
 #include "settings_dialog.h"
 #include "ui_texts.h"
@@ -26,7 +25,7 @@ bool game_installed()
 }
 }
 
-int run_program(HINSTANCE instance)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     program_instance = instance;
     keep_current_directory_out_of_dll_search();
