@@ -17,7 +17,7 @@ drive=$WINEPREFIX/drive_c
 # The trap first: a desktop that fails to start must not leave the
 # persistent server behind for the next run to wait on. At the end, the
 # release also says whether the desktop was held throughout.
-trap '"$wineserver" -k' EXIT
+trap 'status=$?; "$wineserver" -k 2>/dev/null || true; exit $status' EXIT
 hold_wine_desktop "$holder"
 
 labels=(start_only start_user32 read_compare velmora)
