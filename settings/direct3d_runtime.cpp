@@ -4,11 +4,8 @@
 
 Direct3DCreate9Function find_direct3d_create()
 {
-    HMODULE runtime = nullptr;
-    {
-        const QuietLibraryLoading quiet;
-        runtime = LoadLibraryA("d3d9.dll");
-    }
+    const QuietLibraryLoading quiet;
+    const HMODULE runtime = LoadLibraryA("d3d9.dll");
     if (runtime == nullptr)
         return nullptr;
     return reinterpret_cast<Direct3DCreate9Function>(
