@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // Let the dialog finish painting before its picture is taken.
-    Sleep(500);
+    Sleep(stretched(500));
     std::printf("The settings dialog \"%s\" opened.\n", window_text(dialog).c_str());
     print_list(dialog, IDC_DISPLAY_MODES, "Screen resolution");
     print_list(dialog, IDC_HARDWARE_PERFORMANCE, "Hardware performance");

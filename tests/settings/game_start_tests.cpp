@@ -187,7 +187,7 @@ TEST_F(GameStartChain, TheWholePictureShowsWithEachListUnderItsCaption)
     EXPECT_GE(picture.bottom - picture.top, 300);
 
     // Let the dialog finish painting before its picture is taken.
-    Sleep(500);
+    Sleep(stretched(500));
     WindowPicture shown;
     ASSERT_TRUE(take_picture(tool.dialog, shown));
     RECT window;

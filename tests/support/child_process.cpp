@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -17,6 +19,9 @@ std::string read_debug_string(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& in
     ReadProcessMemory(process, info.lpDebugStringData, text.data(), info.nDebugStringLength, &got);
     return std::string(text.data());
 }
+
+// The processor's trap flag: it stops the thread after one instruction.
+constexpr DWORD trap_flag = 0x100;
 
 #ifndef _WIN64
 // Where a stdcall or cdecl argument lies at the function's first instruction:
@@ -46,38 +51,80 @@ void resume_at(HANDLE process, DWORD thread_id, void* address, int number, const
         context.Eip = reinterpret_cast<DWORD>(address);
 #endif
     }
-    constexpr DWORD trap_flag = 0x100;
     if (stop.every_call)
         context.EFlags |= trap_flag;
     SetThreadContext(thread.get(), &context);
 }
 
-// A stop's place in the program and the code byte its breakpoint covers.
+// Ends a single step: the thread runs on at full speed.
+void clear_trap_flag(DWORD thread_id)
+{
+    const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id));
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(thread.get(), &context);
+    context.EFlags &= ~trap_flag;
+    SetThreadContext(thread.get(), &context);
+}
+
+// A stop's place in the program, the DLL that holds it and the code byte its
+// breakpoint covers.
 struct ArmedStop {
     StopAt stop;
     void* address = nullptr;
+    HMODULE module = nullptr;
     unsigned char saved_byte = 0;
     bool armed = false;
     int calls = 0;
 };
 
+// Code pages are made writable for the write, as debuggers do. Under CPU
+// emulation that is also what makes the emulator drop the code it translated
+// from the page: it would run that code otherwise, whatever was written.
 bool write_code_byte(HANDLE process, void* address, unsigned char value)
 {
+    DWORD protection = 0;
+    const bool writable = VirtualProtectEx(process, address, 1, PAGE_EXECUTE_READWRITE, &protection);
     SIZE_T written = 0;
     const bool ok = WriteProcessMemory(process, address, &value, 1, &written) && written == 1;
+    if (writable)
+        VirtualProtectEx(process, address, 1, protection, &protection);
     FlushInstructionCache(process, address, 1);
     return ok;
 }
 
-// Puts a breakpoint on each stop whose DLL the program has loaded by now.
-void arm_loaded(HANDLE process, std::vector<ArmedStop>& stops)
+// Puts a breakpoint on each stop whose DLL the program has loaded by now. A
+// DLL's place may read as zeroed memory before it is loaded there, so only
+// the loads the program reported count.
+void arm_loaded(HANDLE process, std::vector<ArmedStop>& stops, const std::vector<void*>& loaded)
 {
     for (ArmedStop& place : stops) {
         SIZE_T got = 0;
         if (!place.armed && place.address != nullptr
+            && std::find(loaded.begin(), loaded.end(), place.module) != loaded.end()
             && ReadProcessMemory(process, place.address, &place.saved_byte, 1, &got))
             place.armed = write_code_byte(process, place.address, 0xCC);
     }
+}
+
+// The stop whose breakpoint the program ran into at this address.
+//
+// Where the kernel runs no 32-bit code, the 32-bit programs run under CPU
+// emulation (qemu-i386), and Wine cannot tell a breakpoint from a single
+// step there: the emulator gives both signals the same trap number. Both
+// arrive as EXCEPTION_BREAKPOINT at the address after the trap, so an int3
+// shows up one byte past it. So this debugger accepts, besides what Windows
+// reports, only what can be nothing else: one byte past one of its own int3
+// sites (no instruction starts there), and the next trap of a thread it
+// asked to step.
+ArmedStop* stop_hit(std::vector<ArmedStop>& stops, const void* address)
+{
+    for (ArmedStop& place : stops) {
+        const auto* site = static_cast<const unsigned char*>(place.address);
+        if (place.armed && (address == site || address == site + 1))
+            return &place;
+    }
+    return nullptr;
 }
 
 // The thread's last-error value lies in its environment block.
@@ -102,6 +149,17 @@ ULONG_PTR thread_environment_block(HANDLE thread)
         return 0;
     return reinterpret_cast<ULONG_PTR>(information.environment_block);
 }
+}
+
+DWORD stretched(DWORD native_ms)
+{
+    static const DWORD slowdown = [] {
+        char text[16] = {};
+        const DWORD length = GetEnvironmentVariableA("VELMORA_SLOWDOWN", text, sizeof text);
+        const unsigned long factor = length > 0 && length < sizeof text ? std::strtoul(text, nullptr, 10) : 0;
+        return factor > 1 ? static_cast<DWORD>(factor) : DWORD{1};
+    }();
+    return native_ms == INFINITE ? INFINITE : native_ms * slowdown;
 }
 
 ULONG_PTR StoppedCall::argument(int index) const
@@ -231,11 +289,19 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         ArmedStop place;
         place.address = reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleA(stop.module.c_str()), stop.function.c_str()));
+        // The function's own DLL, which may not be the one named: an export
+        // can be forwarded to another DLL.
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<const char*>(place.address), &place.module);
         place.stop = std::move(stop);
         armed.push_back(std::move(place));
     }
+    std::vector<void*> loaded;
     bool loader_breakpoint_seen = false;
+    // The stop whose breakpoint waits for its thread to step past the
+    // function's first instruction.
     ArmedStop* to_rearm = nullptr;
+    DWORD stepping_thread = 0;
     for (;;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, INFINITE))
@@ -245,12 +311,14 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         // Each event hands over the image file's handle; this debugger never reads it.
         case CREATE_PROCESS_DEBUG_EVENT: {
             const ScopedHandle image(event.u.CreateProcessInfo.hFile);
+            loaded.push_back(event.u.CreateProcessInfo.lpBaseOfImage);
             break;
         }
         case LOAD_DLL_DEBUG_EVENT: {
             const ScopedHandle image(event.u.LoadDll.hFile);
+            loaded.push_back(event.u.LoadDll.lpBaseOfDll);
             if (loader_breakpoint_seen)
-                arm_loaded(process_.get(), armed);
+                arm_loaded(process_.get(), armed, loaded);
             break;
         }
         case OUTPUT_DEBUG_STRING_EVENT: {
@@ -260,7 +328,10 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         }
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
-            if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && to_rearm != nullptr) {
+            const bool trap = record.ExceptionCode == EXCEPTION_SINGLE_STEP
+                              || record.ExceptionCode == EXCEPTION_BREAKPOINT;
+            if (trap && to_rearm != nullptr && event.dwThreadId == stepping_thread) {
+                clear_trap_flag(event.dwThreadId);
                 write_code_byte(process_.get(), to_rearm->address, 0xCC);
                 to_rearm = nullptr;
             } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
@@ -268,18 +339,16 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
             } else if (!loader_breakpoint_seen) {
                 // The loader's own breakpoint: every import is in place now.
                 loader_breakpoint_seen = true;
-                arm_loaded(process_.get(), armed);
-            } else {
-                for (ArmedStop& place : armed) {
-                    if (!place.armed || record.ExceptionAddress != place.address)
-                        continue;
-                    write_code_byte(process_.get(), place.address, place.saved_byte);
-                    resume_at(process_.get(), event.dwThreadId, place.address, ++place.calls, place.stop);
-                    if (place.stop.every_call)
-                        to_rearm = &place;
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    stopped_ = true;
+                arm_loaded(process_.get(), armed, loaded);
+            } else if (ArmedStop* place = stop_hit(armed, record.ExceptionAddress)) {
+                write_code_byte(process_.get(), place->address, place->saved_byte);
+                resume_at(process_.get(), event.dwThreadId, place->address, ++place->calls, place->stop);
+                if (place->stop.every_call) {
+                    to_rearm = place;
+                    stepping_thread = event.dwThreadId;
                 }
+                const std::lock_guard<std::mutex> lock(mutex_);
+                stopped_ = true;
             }
             break;
         }
@@ -295,7 +364,7 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
 
 bool ChildProcess::wait(DWORD timeout_ms)
 {
-    return process_ && WaitForSingleObject(process_.get(), timeout_ms) == WAIT_OBJECT_0;
+    return process_ && WaitForSingleObject(process_.get(), stretched(timeout_ms)) == WAIT_OBJECT_0;
 }
 
 bool ChildProcess::wait_for_all(DWORD timeout_ms)
@@ -307,7 +376,7 @@ bool ChildProcess::wait_for_all(DWORD timeout_ms)
                                   sizeof accounting, nullptr);
         if (accounting.ActiveProcesses == 0)
             return true;
-        if (GetTickCount() - start > timeout_ms)
+        if (GetTickCount() - start > stretched(timeout_ms))
             return false;
         Sleep(20);
     }

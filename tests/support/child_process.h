@@ -12,6 +12,10 @@
 #include <vector>
 
 constexpr DWORD default_timeout_ms = 30000;
+// A wait that suits programs at native speed, made as many times longer as
+// they run slower here: under CPU emulation VELMORA_SLOWDOWN says how much.
+// Every wait for another program goes through it.
+DWORD stretched(DWORD native_ms);
 // How a program ends after a fatal error report: exit(-2).
 constexpr DWORD fatal_exit_code = 0xFFFFFFFE;
 

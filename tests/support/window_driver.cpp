@@ -60,8 +60,9 @@ BOOL CALLBACK match_window(HWND window, LPARAM parameter)
     return FALSE;
 }
 
-HWND wait_for(WindowQuery query, DWORD timeout_ms)
+HWND wait_for(WindowQuery query, DWORD native_timeout_ms)
 {
+    const DWORD timeout_ms = stretched(native_timeout_ms);
     const DWORD start = GetTickCount();
     for (;;) {
         EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
@@ -100,7 +101,7 @@ std::string window_text(HWND window)
     wchar_t text[1024] = {};
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        5000, &copied);
+                        stretched(5000), &copied);
     return narrow(text);
 }
 
