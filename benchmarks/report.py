@@ -109,7 +109,7 @@ def verdict(met):
 BUILDS = {
     "i686": "The shipped 32-bit programs (i686 build) run under 32-bit Wine",
     "x86_64": "The 64-bit build of the same sources runs under wine64 (this machine's kernel "
-              "cannot execute 32-bit programs)",
+              "executes no 32-bit programs, and times under CPU emulation would mean nothing)",
 }
 
 

@@ -5,9 +5,10 @@
 # sample installations in a Wine prefix of its own (build/bench/WIDTH/wineprefix),
 # measures on a virtual display, then writes the report into the build tree
 # (build/bench/REPORT.md) and prints it; --update-report also copies it over
-# the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs;
-# where the machine cannot execute 32-bit programs, the 64-bit build instead,
-# and the report says so.
+# the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs,
+# always natively: where the kernel executes no 32-bit code, the 64-bit build
+# instead, since times under CPU emulation would say nothing of a player's
+# machine; the report says so.
 #   benchmarks/run.sh [--update-report] [ROUNDS]    timed rounds per case, 15 unless given
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,8 @@ fi
 rounds=${1:-15}
 width=i686
 if ! runs_32bit_programs; then
-    echo "$cannot_run_32bit_message"
-    echo "Measuring the 64-bit build of the same sources instead."
+    echo "$no_32bit_kernel_message"
+    echo "Measuring the 64-bit build of the same sources instead: times under CPU emulation would mean nothing."
     width=x86_64
 fi
 scripts/setup.sh

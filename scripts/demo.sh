@@ -6,9 +6,9 @@
 # Then Quensel.exe opens: on your display when there is one, for you to use;
 # otherwise on a virtual display, where a player program reads the dialog,
 # saves a picture of it and presses "Launch Game". Finally it prints what was
-# stored, installed and started. It runs the shipped 32-bit programs; the
-# 64-bit build of the same sources on request, or where the machine cannot
-# execute 32-bit programs at all (it says so).
+# stored, installed and started. It runs the shipped 32-bit programs, under
+# CPU emulation where the kernel executes no 32-bit code (it says so), or the
+# 64-bit build of the same sources on request.
 #   scripts/demo.sh [--virtual] [--x86_64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,12 +21,13 @@ for option in "$@"; do
     *) echo "usage: scripts/demo.sh [--virtual] [--x86_64]" >&2; exit 2 ;;
     esac
 done
-if [ "$width" = i686 ] && ! runs_32bit_programs; then
-    echo "$cannot_run_32bit_message"
-    echo "The demo runs the 64-bit build of the same sources instead."
-    width=x86_64
-fi
 scripts/setup.sh
+# Where they need the emulator, the demo runs again in its namespace.
+if [ "$width" = i686 ] && ! runs_32bit_programs; then
+    how_i686_runs
+    echo "The demo runs the shipped i686 programs $i686_how"
+    exec "${i686_runner[@]}" "$0" "$@"
+fi
 cmake --preset "$width" >/dev/null
 cmake --build --preset "$width"
 use_wine "$width"

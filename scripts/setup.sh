@@ -20,27 +20,45 @@ packages=(
 [ "${1:-}" != --runtimes ] || packages+=(debootstrap mesa-vulkan-drivers libvulkan1)
 
 # The shipped programs are 32-bit: they need the 32-bit Wine, and with it its
-# recommended 32-bit GL and X libraries, or Direct3D windows never open. On a
-# kernel that runs 64-bit code only nothing could start it, so it is left out.
-if runs_32bit_programs; then
-    packages+=(wine32:i386)
-    [ "${1:-}" != --runtimes ] || packages+=(mesa-vulkan-drivers:i386 libvulkan1:i386)
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386
-        apt_lists_stale=1
-    fi
-else
-    echo "Leaving out wine32. $cannot_run_32bit_message"
+# recommended 32-bit GL and X libraries, or Direct3D windows never open.
+packages+=(wine32:i386)
+[ "${1:-}" != --runtimes ] || packages+=(mesa-vulkan-drivers:i386 libvulkan1:i386)
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    apt_lists_stale=1
 fi
+
+# Where the kernel executes no 32-bit code, the 32-bit Wine runs under
+# qemu-i386 (scripts/emulate-i386), version 10 or later: Debian 12's 7.2
+# cannot start it. Debian 12's backports have it; installed without its
+# recommended qemu-user-binfmt, which would register it for the whole machine.
+emulator=
+if ! runs_32bit_programs; then
+    version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' qemu-user 2>/dev/null) || version=
+    if [[ $version != installed* ]] || dpkg --compare-versions "${version#installed }" lt 1:10; then
+        emulator=qemu-user
+        if ! grep -rqs '^[^#]*bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+            echo 'deb http://deb.debian.org/debian bookworm-backports main' >/etc/apt/sources.list.d/bookworm-backports.list
+            apt_lists_stale=1
+        fi
+    fi
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
         || missing+=("$package")
 done
-if ((${#missing[@]})) || [ -n "${apt_lists_stale:-}" ]; then
-    echo "Installing: ${missing[*]}"
+if ((${#missing[@]})) || [ -n "$emulator" ] || [ -n "${apt_lists_stale:-}" ]; then
     apt-get update
+fi
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
     DEBIAN_FRONTEND=noninteractive apt-get install -y --install-recommends "${missing[@]}"
+fi
+if [ -n "$emulator" ]; then
+    echo "Installing qemu-user 10 from bookworm-backports. $no_32bit_kernel_message"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends -t bookworm-backports qemu-user
 fi
 
 # Wine takes its file-name encoding from the Unix locale; the tests with a

@@ -6,8 +6,9 @@
 # root that debootstrap makes once and build/runtimes/trixie keeps for the
 # next run. Prints a table of runtime, width and tests passed, and fails on
 # any failed or skipped test, or a count other than the default suite's.
-# Where the kernel cannot execute 32-bit programs, the i686 runs are reported
-# as not run. Not part of CI.
+# Where the kernel executes no 32-bit code, the i686 runs, and the making of
+# the root with its 32-bit packages, run under CPU emulation
+# (scripts/emulate-i386). Not part of CI.
 #   scripts/test-runtimes.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,49 +16,55 @@ cd "$(dirname "$0")/.."
 . scripts/suite.sh
 
 widths=(i686 x86_64)
-runs_32bit=
-runs_32bit_programs && runs_32bit=1
-runs_here() { [ "$1" = x86_64 ] || [ -n "$runs_32bit" ]; }
 scripts/setup.sh --runtimes
 build_both_widths
+how_i686_runs
+# The command that runs a command for WIDTH: emulated or natively.
+runner_of() {
+    runner=()
+    [ "$1" = x86_64 ] || runner=("${i686_runner[@]}")
+}
 
 # The Debian 13 root with Wine 10, DXVK, lavapipe, Wine's fonts and the
-# double-byte locale the tests need; the 32-bit ones only where they can run.
+# double-byte locale the tests need, for both widths. The packages it holds
+# are recorded in it; a root made with others gets these added. Some 32-bit
+# packages run 32-bit programs as they install, hence the emulator there.
 root=$PWD/build/runtimes/trixie
-if [ ! -f "$root/.velmora-ready" ]; then
-    root_packages=(wine wine64 dxvk-wine64 mesa-vulkan-drivers libvulkan1 fonts-wine locales)
-    [ -z "$runs_32bit" ] || root_packages+=(wine32:i386 dxvk-wine32:i386 mesa-vulkan-drivers:i386)
-    rm -rf "$root"
-    mkdir -p "$(dirname "$root")"
-    debootstrap --variant=minbase trixie "$root"
-    [ -z "$runs_32bit" ] || chroot "$root" dpkg --add-architecture i386
-    scripts/runtime-root/enter "$root" "$PWD" sh -c "
+root_packages=(wine wine64 dxvk-wine64 mesa-vulkan-drivers libvulkan1 fonts-wine locales
+    wine32:i386 dxvk-wine32:i386 mesa-vulkan-drivers:i386)
+if [ "$(cat "$root/.velmora-ready" 2>/dev/null)" != "${root_packages[*]}" ]; then
+    if [ ! -f "$root/.velmora-debootstrapped" ]; then
+        rm -rf "$root"
+        mkdir -p "$(dirname "$root")"
+        debootstrap --variant=minbase trixie "$root"
+        touch "$root/.velmora-debootstrapped"
+    fi
+    chroot "$root" dpkg --add-architecture i386
+    runner_of i686
+    "${runner[@]}" scripts/runtime-root/enter "$root" "$PWD" sh -c "
         chroot '$root' apt-get update &&
         DEBIAN_FRONTEND=noninteractive chroot '$root' apt-get install -y --install-recommends ${root_packages[*]} &&
         chroot '$root' localedef -i zh_TW -f UTF-8 zh_TW.UTF-8 &&
         chroot '$root' apt-get clean"
-    touch "$root/.velmora-ready"
+    echo "${root_packages[*]}" >"$root/.velmora-ready"
 fi
 export VELMORA_RUNTIME_ROOT=$root
 
 # What the default suite counts: the tests CTest lists, with the default Wine.
 declare -A expected
 for width in "${widths[@]}"; do
-    runs_here "$width" || continue
-    expected[$width]=$(xvfb-run -a ctest --preset "$width" -N | sed -n 's/^Total Tests: //p')
+    runner_of "$width"
+    expected[$width]=$("${runner[@]}" xvfb-run -a ctest --preset "$width" -N | sed -n 's/^Total Tests: //p')
 done
 
 table=() failed=0
 for runtime in "${runtimes[@]:1}"; do
     for width in "${widths[@]}"; do
-        if ! runs_here "$width"; then
-            table+=("$runtime $width not-run")
-            continue
-        fi
         log=build/runtimes/$runtime-$width.log
+        runner_of "$width"
         echo "== $runtime, $width"
         passed=
-        if VELMORA_RUNTIME=$runtime run_suite "$width" "$log" scripts/runtime-root/enter "$root" "$PWD" \
+        if VELMORA_RUNTIME=$runtime run_suite "$width" "$log" "${runner[@]}" scripts/runtime-root/enter "$root" "$PWD" \
             && [ "$passed" = "${expected[$width]}" ]; then
             table+=("$runtime $width $passed/${expected[$width]}")
         else
@@ -72,11 +79,11 @@ printf '%-12s %-7s %s\n' runtime width 'tests passed'
 for row in "${table[@]}"; do
     read -r runtime width result <<<"$row"
     case "$result" in
-    not-run) result="NOT RUN: this kernel executes no 32-bit programs" ;;
     FAILED:*) result="FAILED (${result#FAILED:} passed; see build/runtimes/$runtime-$width.log)" ;;
     *) result="${result%/*} of ${result#*/}" ;;
     esac
     printf '%-12s %-7s %s\n' "$runtime" "$width" "$result"
 done
-[ -n "$runs_32bit" ] || { echo; echo "NOT RUN: the i686 suites. $cannot_run_32bit_message"; }
+echo
+echo "The i686 suites ran $i686_how"
 exit "$failed"

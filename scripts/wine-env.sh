@@ -31,7 +31,21 @@ runs_32bit_programs() {
     return "$status"
 }
 
-cannot_run_32bit_message="This machine's kernel does not execute 32-bit programs (it runs 64-bit user code only), so no 32-bit Wine can start the shipped i686 programs here."
+no_32bit_kernel_message="This machine's kernel executes no 32-bit programs (it runs 64-bit user code only)."
+
+# How the shipped i686 programs run here: natively, or where the kernel
+# executes no 32-bit code, under CPU emulation through scripts/emulate-i386.
+# Sets $i686_runner to the command that runs a command so (none natively)
+# and $i686_how to say which.
+how_i686_runs() {
+    if runs_32bit_programs; then
+        i686_runner=()
+        i686_how="natively"
+    else
+        i686_runner=("$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/emulate-i386")
+        i686_how="under CPU emulation ($(qemu-i386 --version | sed -n '1s/ (.*//p'), several times slower). $no_32bit_kernel_message"
+    fi
+}
 
 use_wine() {
     wine_width=$1
