@@ -137,6 +137,31 @@ TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
     EXPECT_TRUE(exists(markers / "destructor"));
 }
 
+// The cursor may be hidden when the report comes: by the game, or on a
+// system without a mouse, where its display counter starts below zero. The
+// report raises the counter before its box and lowers it once the player has
+// answered.
+TEST(FatalError, ShowsTheCursorForItsBoxAndHidesItAgainOnceAnswered)
+{
+    TempDir markers;
+    std::vector<std::string> calls;
+    const StopAt cursor{"user32.dll", "ShowCursor",
+                        [&](StoppedCall& call) { calls.push_back(call.argument(0) ? "show cursor" : "hide cursor"); },
+                        true};
+    const StopAt box{"user32.dll", "MessageBoxA", [&](StoppedCall&) { calls.push_back("box"); }, true};
+    ChildProcess probe;
+    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), "", {cursor, box}));
+    const HWND shown = wait_for_message_box(probe.id(), "Dunmere");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"show cursor", "box"}))
+        << "the cursor must be shown before the box, and stay shown while it is up";
+
+    press_button(shown, IDOK);
+    ASSERT_TRUE(probe.wait());
+    EXPECT_EQ(calls, (std::vector<std::string>{"show cursor", "box", "hide cursor"}))
+        << "the cursor must be hidden again once the box is answered";
+}
+
 TEST(FatalError, EndsFileOpeningsThatCannotSucceed)
 {
     TempDir dir;

@@ -92,6 +92,50 @@ TEST_F(SettingsToolEntry, OnWindows98ItReportsAndStartsTheDirectXSetup)
     expect_directx_setup_started(VER_PLATFORM_WIN32_WINDOWS);
 }
 
+// Windows 98 and NT 4.0 before Service Pack 6 refuse the extended version
+// structure: the tool asks again with the basic one, and that answer decides.
+// When the system refuses both, nothing starts.
+TEST_F(SettingsToolEntry, ASystemThatRefusesTheExtendedVersionStructureStillGetsTheSetup)
+{
+    plant_directx_setup();
+    disable_direct3d();
+    const ReportedWindowsVersion windows98[] = {{"Quensel.exe", "win98"}, {"dxsetup.exe", "win98"}};
+    constexpr DWORD extended_size = sizeof(OSVERSIONINFOEXA);
+    constexpr DWORD basic_size = sizeof(OSVERSIONINFOA);
+    const struct {
+        const char* title;
+        bool refuses_basic;
+        bool started;
+    } cases[] = {
+        {"extended structure refused, as on Windows 98", false, true},
+        {"both structures refused", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        installation.forget_starts();
+        // Each size the tool asks with; a refused one is made a size no
+        // system knows, so that the system's own call fails.
+        std::vector<DWORD> sizes;
+        const StopAt asking{"kernel32.dll", "GetVersionExA",
+                            [&](StoppedCall& call) {
+                                const DWORD size = call.pointed_value(0);
+                                sizes.push_back(size);
+                                if (size == extended_size || c.refuses_basic)
+                                    call.set_pointed_value(0, 1);
+                            },
+                            true};
+        expect_only_box(directx_missing, {asking});
+        EXPECT_EQ(sizes, (std::vector<DWORD>{extended_size, basic_size}))
+            << "a refused extended structure must be followed by one request with the basic one";
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_EQ(starts.size(), c.started ? 1u : 0u);
+        if (c.started) {
+            EXPECT_EQ(starts[0].program, setup_program());
+            EXPECT_EQ(starts[0].platform, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+        }
+    }
+}
+
 TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)
 {
     key.remove("Version");

@@ -201,6 +201,18 @@ void StoppedCall::set_argument(int index, ULONG_PTR value)
 #endif
 }
 
+DWORD StoppedCall::pointed_value(int index) const
+{
+    DWORD value = 0;
+    ReadProcessMemory(process_, reinterpret_cast<void*>(argument(index)), &value, sizeof value, nullptr);
+    return value;
+}
+
+void StoppedCall::set_pointed_value(int index, DWORD value)
+{
+    WriteProcessMemory(process_, reinterpret_cast<void*>(argument(index)), &value, sizeof value, nullptr);
+}
+
 void StoppedCall::return_now(ULONG_PTR result, DWORD last_error, int count)
 {
 #ifdef _WIN64

@@ -32,6 +32,9 @@ public:
     // The text an argument points to, in the stopped program.
     std::string text_argument(int index) const;
     void set_argument(int index, ULONG_PTR value);
+    // The 32-bit value an argument points to, in the stopped program.
+    DWORD pointed_value(int index) const;
+    void set_pointed_value(int index, DWORD value);
     // Returns to the caller at once, as the function would after failing:
     // with this result and last error. The function is not run. On x86 the
     // stdcall function's arguments are taken off the stack; it has `count`.
