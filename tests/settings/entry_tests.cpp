@@ -56,20 +56,27 @@ protected:
 
     std::string setup_program() const { return installation.desktop() + "\\DirectX9\\dxsetup.exe"; }
 
-    // Without Direct3D the tool reports it and starts the DirectX setup,
-    // which was told it runs on this platform, as the tool was.
+    // Nothing started, or the setup program alone, from the player's folder,
+    // told it runs on this platform, as the tool was.
+    void expect_setup_start(bool started, DWORD platform) const
+    {
+        const std::vector<ProgramStart> starts = installation.starts();
+        ASSERT_EQ(starts.size(), started ? 1u : 0u);
+        if (!started)
+            return;
+        EXPECT_EQ(starts[0].program, setup_program());
+        EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
+        EXPECT_EQ(starts[0].directory, installation.desktop());
+        EXPECT_EQ(starts[0].platform, platform);
+    }
+
+    // Without Direct3D the tool reports it and starts the DirectX setup.
     void expect_directx_setup_started(DWORD platform)
     {
         plant_directx_setup();
         disable_direct3d();
         expect_only_box(directx_missing);
-
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].program, setup_program());
-        EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
-        EXPECT_EQ(starts[0].directory, installation.desktop());
-        EXPECT_EQ(starts[0].platform, platform);
+        expect_setup_start(true, platform);
     }
 
     std::vector<UINT> box_styles;
@@ -127,12 +134,7 @@ TEST_F(SettingsToolEntry, ASystemThatRefusesTheExtendedVersionStructureStillGets
         expect_only_box(directx_missing, {asking});
         EXPECT_EQ(sizes, (std::vector<DWORD>{extended_size, basic_size}))
             << "a refused extended structure must be followed by one request with the basic one";
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_EQ(starts.size(), c.started ? 1u : 0u);
-        if (c.started) {
-            EXPECT_EQ(starts[0].program, setup_program());
-            EXPECT_EQ(starts[0].platform, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
-        }
+        expect_setup_start(c.started, VER_PLATFORM_WIN32_WINDOWS);
     }
 }
 
