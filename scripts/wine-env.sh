@@ -144,7 +144,8 @@ hold_wine_desktop() {
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
     setsid "$wine" "$holder" </dev/null >/dev/null 2>&1 &
     pid=$!
-    for ((tries = 0; tries < 300; ++tries)); do
+    # 30 seconds at native speed, stretched as the tests' waits are.
+    for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
         if window=$(wine_desktop_window); then
             echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
             return 0
