@@ -75,6 +75,13 @@ use_wine() {
         [ "$wine_width" = x86_64 ] || bits=32
         dxvk=${VELMORA_RUNTIME_ROOT:?the Debian 13 root of DXVK}/usr/lib/dxvk/wine$bits
         export DXVK_LOG_PATH=none DXVK_LOG_LEVEL=none
+        # Vulkan is lavapipe, named rather than found: under CPU emulation a
+        # 32-bit Vulkan loader cannot list the drivers' folder (its readdir
+        # fails with EOVERFLOW on ext4's 64-bit directory offsets), and DXVK
+        # then ends the program. Debian 13 has one file for both widths.
+        local driver=lvp_icd.json
+        [ -n "$wine_root" ] || driver=lvp_icd.${wine_width}.json
+        export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/$driver
     fi
     export WINEDEBUG=-all
 }
@@ -112,8 +119,12 @@ make_wine_prefix() {
     WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null
     if [ -n "$dxvk" ]; then
         # DXVK's Direct3D 9 in the system folder of the prefix's width, taken
-        # before Wine's own; the tests' per-program overrides still win.
-        cp "$dxvk/d3d9.dll.so" "$prefix/drive_c/windows/system32/d3d9.dll"
+        # before Wine's own; the tests' per-program overrides still win. Wine
+        # makes a 64-bit prefix wherever its 64-bit part is installed, even
+        # for the 32-bit loader, and keeps the 32-bit DLLs there in syswow64.
+        local system=system32
+        [ "$wine_width" = x86_64 ] || [ ! -d "$prefix/drive_c/windows/syswow64" ] || system=syswow64
+        cp "$dxvk/d3d9.dll.so" "$prefix/drive_c/windows/$system/d3d9.dll"
         WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v d3d9 /d native /f >/dev/null
     fi
     WINEPREFIX=$prefix "$wineserver" -w
