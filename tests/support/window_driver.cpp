@@ -20,7 +20,8 @@ std::string narrow(const std::wstring& text)
     return result;
 }
 
-// Why a program shows no window: whether Wine started it at all, and how it ended.
+// Why a program shows no window: whether Wine started it at all, and how it
+// ended. Empty while it runs.
 std::string process_state(DWORD process_id)
 {
     const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
@@ -29,7 +30,7 @@ std::string process_state(DWORD process_id)
     DWORD code = 0;
     GetExitCodeProcess(process.get(), &code);
     if (code == STILL_ACTIVE)
-        return "is still running";
+        return {};
     char text[64];
     std::snprintf(text, sizeof text, "has ended with exit code 0x%08lX", code);
     return text;
@@ -68,10 +69,13 @@ HWND wait_for(WindowQuery query, DWORD native_timeout_ms)
         EnumWindows(match_window, reinterpret_cast<LPARAM>(&query));
         if (query.found != nullptr)
             return query.found;
-        if (GetTickCount() - start > timeout_ms) {
-            std::fprintf(stderr, "No window %s of process %lu within %lu ms: the process %s.\n",
+        // A program that has ended shows nothing more.
+        const std::string state = process_state(query.process_id);
+        if (!state.empty() || GetTickCount() - start > timeout_ms) {
+            std::fprintf(stderr, "No window %s of process %lu after %lu ms: the process %s.\n",
                          query.any_title ? "at all" : ("\"" + query.title + "\"").c_str(),
-                         query.process_id, timeout_ms, process_state(query.process_id).c_str());
+                         query.process_id, GetTickCount() - start,
+                         state.empty() ? "is still running" : state.c_str());
             return nullptr;
         }
         Sleep(20);
