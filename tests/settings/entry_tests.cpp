@@ -131,9 +131,15 @@ TEST_F(SettingsToolEntry, ASystemThatRefusesTheExtendedVersionStructureStillGets
                                     call.set_pointed_value(0, 1);
                             },
                             true};
-        expect_only_box(directx_missing, {asking});
+        // What the tool asks to start, whether or not it starts.
+        std::vector<std::string> requested;
+        const StopAt creating{"kernel32.dll", "CreateProcessA",
+                              [&](StoppedCall& call) { requested.push_back(call.text_argument(0)); }, true};
+        expect_only_box(directx_missing, {asking, creating});
         EXPECT_EQ(sizes, (std::vector<DWORD>{extended_size, basic_size}))
             << "a refused extended structure must be followed by one request with the basic one";
+        EXPECT_EQ(requested, c.started ? std::vector<std::string>{"DirectX9\\dxsetup.exe"}
+                                       : std::vector<std::string>{});
         expect_setup_start(c.started, VER_PLATFORM_WIN32_WINDOWS);
     }
 }

@@ -343,8 +343,8 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
             const bool trap = record.ExceptionCode == EXCEPTION_SINGLE_STEP
                               || record.ExceptionCode == EXCEPTION_BREAKPOINT;
             if (trap && to_rearm != nullptr && event.dwThreadId == stepping_thread) {
-                clear_trap_flag(event.dwThreadId);
                 write_code_byte(process_.get(), to_rearm->address, 0xCC);
+                clear_trap_flag(event.dwThreadId);
                 to_rearm = nullptr;
             } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 status = DBG_EXCEPTION_NOT_HANDLED;
