@@ -191,7 +191,9 @@ release_wine_desktop() {
     else
         echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
     fi
+    # Gone before this returns, so that the next run cannot meet it dying.
     "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
     return "$status"
 }
 
