@@ -13,6 +13,7 @@ TEST(CommandTail, IsWhatFollowsTheProgramNameAndItsBlanks)
         {"Velmora.exe", ""},
         {"Velmora.exe   VLM.EXE -window", "VLM.EXE -window"},
         {"Velmora.exe\t\x01 game", "game"},
+        {"Velmora.exe\tcustom.exe", "custom.exe"},
         {"\"C:\\My Games\\Velmora.exe\"  game.exe \"saved game\"", "game.exe \"saved game\""},
         {"\"C:\\My Games\\Velmora.exe\"", ""},
         {"\"C:\\My Games\\Velmora.exe\"game", "game"},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace {
 // The player answers the report that the active library cannot be opened,
 // an error box; the launcher then ends as after any fatal report.
@@ -172,25 +173,66 @@ TEST(LauncherFailure, ALibraryOfFourGibibytesLessOneIsReplaced)
 }
 
 // Started from another folder (a shortcut's "Start in", a command prompt),
-// the launcher never runs a library that lies there.
+// the launcher never runs a library that lies there: also on systems older
+// than SetDefaultDllDirectories (Windows XP to 7 without its update).
 TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
 {
+    for (const bool older_system : {false, true}) {
+        SCOPED_TRACE(older_system ? "without SetDefaultDllDirectories" : "with SetDefaultDllDirectories");
+        const SampleInstallation installation;
+        installation.put("RVX_SSE.DLL", LibraryBytes::rejects);
+        installation.put("RVX_X87.DLL", LibraryBytes::accepts_b);
+        installation.put("RVX_87.DLL", LibraryBytes::accepts_b);
+        const TempDir elsewhere;
+        write_file(elsewhere / "RVX_K3D.DLL", library_bytes(LibraryBytes::accepts_c));
+        write_file(elsewhere / "RVX_87.DLL", library_bytes(LibraryBytes::accepts_c));
+
+        const std::vector<StopAt> stops = older_system ? without_default_dll_directories() : std::vector<StopAt>{};
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), elsewhere.path(), stops));
+        ASSERT_TRUE(launcher.wait_for_all());
+
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_b))
+            << "the installed library was changed";
+        EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
+        EXPECT_TRUE(read_file(elsewhere / "RVX_87.DLL") == library_bytes(LibraryBytes::accepts_c))
+            << "the current directory's library was changed";
+        EXPECT_FALSE(exists(elsewhere / "RVX_OLD.DLL")) << "the current directory's library was replaced";
+        EXPECT_EQ(installation.starts().size(), 1u);
+    }
+}
+
+// No block can be had for either library (here: the launcher asks for more
+// than half the address space), so it cannot tell whether they differ: it
+// leaves the installed one alone, says nothing and starts the game.
+TEST(LauncherFailure, LibrariesTooBigForABlockAreLeftAsTheyAre)
+{
     const SampleInstallation installation;
-    installation.put("RVX_SSE.DLL", LibraryBytes::rejects);
-    installation.put("RVX_X87.DLL", LibraryBytes::accepts_b);
-    installation.put("RVX_87.DLL", LibraryBytes::accepts_b);
-    const TempDir elsewhere;
-    write_file(elsewhere / "RVX_K3D.DLL", library_bytes(LibraryBytes::accepts_c));
-    write_file(elsewhere / "RVX_87.DLL", library_bytes(LibraryBytes::accepts_c));
-
+    installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+    installation.put("RVX_87.DLL", LibraryBytes::accepts_a_one_byte_changed);
+    const ULONG_PTR library_size = library_bytes(LibraryBytes::accepts_a).size();
+    int refused = 0;
+    const StopAt at_malloc{"msvcrt.dll", "malloc",
+                           [&](StoppedCall& call) {
+                               if (call.argument(0) != library_size)
+                                   return;
+                               call.set_argument(0, ~ULONG_PTR{0} / 2 + 1);
+                               ++refused;
+                           },
+                           true};
+    std::vector<std::string> boxes;
     ChildProcess launcher;
-    ASSERT_TRUE(installation.run_launcher_in(elsewhere.path(), launcher));
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {at_malloc, answer_boxes_at_once(boxes)}));
+    ASSERT_TRUE(launcher.wait_for_all());
 
+    EXPECT_GE(refused, 1) << "no block of the libraries' size was asked for";
+    EXPECT_EQ(boxes, std::vector<std::string>{});
     EXPECT_EQ(launcher.exit_code(), 0u);
-    EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
+    EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_a_one_byte_changed))
+        << "the installed library was replaced";
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
-    EXPECT_EQ(read_file(elsewhere / "RVX_87.DLL"), library_bytes(LibraryBytes::accepts_c));
-    EXPECT_FALSE(exists(elsewhere / "RVX_OLD.DLL"));
     EXPECT_EQ(installation.starts().size(), 1u);
 }
 

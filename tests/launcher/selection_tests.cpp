@@ -1,5 +1,6 @@
 // Which vertex library the launcher installs, seen in the files it leaves.
 #include "sample_installation.h"
+#include "window_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,48 @@ TEST(DoubleByteDirectory, OldCopyBesideTheLibraryIsFound)
     const SampleInstallation installation("\xA5\x61");
     put_libraries(installation, {B::accepts_a, B::none, B::none, B::accepts_b, B::old_copy});
     run_and_expect(installation, {B::accepts_a, B::none, B::none, B::accepts_a, B::accepts_b});
+}
+
+// A virus scanner, a backup or a second launcher may be reading the build,
+// or the library it already is, while the launcher compares and copies:
+// reading shares the files, so nothing stands in the way.
+TEST(LibrarySelection, LibrariesThatAnotherProgramReadsAreStillCompared)
+{
+    const struct {
+        const char* title;
+        Libraries before;
+        Libraries after;
+        std::vector<const char*> being_read;
+    } cases[] = {
+        {"the first install",
+         {B::accepts_a, B::none, B::none, B::none, B::none},
+         {B::accepts_a, B::none, B::none, B::accepts_a, B::none},
+         {"RVX_SSE.DLL"}},
+        {"a library that already is the build",
+         {B::accepts_a, B::none, B::none, B::accepts_a, B::none},
+         {B::accepts_a, B::none, B::none, B::accepts_a, B::none},
+         {"RVX_SSE.DLL", "RVX_87.DLL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SampleInstallation installation;
+        put_libraries(installation, c.before);
+        std::vector<ScopedHandle> readers;
+        for (const char* name : c.being_read) {
+            readers.push_back(hold_for_reading(installation.file(name)));
+            ASSERT_TRUE(readers.back()) << name;
+        }
+        std::vector<std::string> boxes;
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                            {answer_boxes_at_once(boxes)}));
+        ASSERT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(boxes, std::vector<std::string>{});
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        readers.clear();
+        expect_libraries(installation, c.after);
+        expect_game_started(installation);
+    }
 }
 
 // Files copied from a CD are read-only, and a copy takes that over. Each run

@@ -18,14 +18,8 @@ class StandInRuntime : public ::testing::Test {
 protected:
     void SetUp() override { key.install(installation.path()); }
 
-    void start_tool()
-    {
-        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
-    }
-
     SampleInstallation installation;
     InstallKey key;
-    ChildProcess tool;
 };
 }
 
@@ -35,7 +29,8 @@ TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsO
 {
     copy_file(build_file(stand_in_runtime), installation.file("d3d9.dll"));
     const DllOverride runtime("Quensel.exe", "d3d9", "native");
-    start_tool();
+    ChildProcess tool;
+    ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
     const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
     ASSERT_NE(dialog, nullptr);
 
@@ -50,7 +45,8 @@ TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsO
 
 // Started from a folder holding a "d3d9.dll" on a machine whose system
 // lacks Direct3D 9, the tool reports the missing runtime instead of
-// loading that library.
+// loading that library: also on systems older than SetDefaultDllDirectories
+// (Windows XP to 7 without its update).
 TEST_F(StandInRuntime, ARuntimeInThePlayersCurrentDirectoryIsNeverLoaded)
 {
     copy_file(build_file(stand_in_runtime), installation.desktop() + "\\d3d9.dll");
@@ -63,12 +59,17 @@ TEST_F(StandInRuntime, ARuntimeInThePlayersCurrentDirectoryIsNeverLoaded)
     ASSERT_TRUE(length > 0 && length < MAX_PATH);
     const ScopedFileAside system_runtime(std::string(system_directory) + "\\d3d9.dll");
     ASSERT_TRUE(system_runtime.moved());
-    start_tool();
-    const HWND shown = wait_for_first_window(tool.id(), dialog_class);
-    ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(window_text(shown), "") << "the dialog opened with the current directory's runtime";
-    EXPECT_EQ(message_text(shown), "You haven't installed DirectX 9.0c");
-    press_button(shown, IDOK);
-    ASSERT_TRUE(tool.wait_for_all());
-    EXPECT_EQ(tool.exit_code(), 0u);
+    for (const bool older_system : {false, true}) {
+        SCOPED_TRACE(older_system ? "without SetDefaultDllDirectories" : "with SetDefaultDllDirectories");
+        const std::vector<StopAt> stops = older_system ? without_default_dll_directories() : std::vector<StopAt>{};
+        ChildProcess tool;
+        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops));
+        const HWND shown = wait_for_first_window(tool.id(), dialog_class);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(window_text(shown), "") << "the dialog opened with the current directory's runtime";
+        EXPECT_EQ(message_text(shown), "You haven't installed DirectX 9.0c");
+        press_button(shown, IDOK);
+        ASSERT_TRUE(tool.wait_for_all());
+        EXPECT_EQ(tool.exit_code(), 0u);
+    }
 }

@@ -86,17 +86,32 @@ TEST_F(VideoSettingsFile, ADirectoryOfThatNameIsNotLoaded)
     EXPECT_FALSE(video_settings.save());
 }
 
-TEST_F(VideoSettingsFile, AFileHeldByAnotherProgramIsLeftAlone)
+// Another program holding the file keeps the tool from writing it; one that
+// only reads it, as the game does, still lets the tool read the choice.
+TEST_F(VideoSettingsFile, AFileHeldByAnotherProgramIsOnlyReadWhereItSharesReading)
 {
-    write_file(settings_file(), example_bytes);
-    ScopedHandle other = hold_exclusively(settings_file());
-    ASSERT_TRUE(other);
-    video_settings = {800, 600, 32, 60, 0};
-    EXPECT_FALSE(video_settings.save());
-    EXPECT_FALSE(video_settings.load());
-    other.reset();
-    EXPECT_EQ(read_file(settings_file()), example_bytes);
-    EXPECT_TRUE(same(video_settings, VideoSettings{800, 600, 32, 60, 0}));
+    const VideoSettings unsaved{800, 600, 32, 60, 0};
+    const VideoSettings stored{1024, 768, 32, 60, 1};
+    const struct {
+        const char* title;
+        ScopedHandle (*hold)(const std::string&);
+        bool loaded;
+    } cases[] = {
+        {"held alone", hold_exclusively, false},
+        {"being read", hold_for_reading, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        write_file(settings_file(), example_bytes);
+        ScopedHandle other = c.hold(settings_file());
+        ASSERT_TRUE(other);
+        video_settings = unsaved;
+        EXPECT_FALSE(video_settings.save());
+        EXPECT_EQ(video_settings.load(), c.loaded);
+        other.reset();
+        EXPECT_EQ(read_file(settings_file()), example_bytes);
+        EXPECT_TRUE(same(video_settings, c.loaded ? stored : unsaved));
+    }
 }
 
 TEST_F(VideoSettingsFile, ADirectoryRecordedWithATrailingBackslashStillWorks)

@@ -162,6 +162,30 @@ DWORD stretched(DWORD native_ms)
     return native_ms == INFINITE ? INFINITE : native_ms * slowdown;
 }
 
+std::vector<StopAt> without_default_dll_directories()
+{
+    const StopAt not_found{"kernel32.dll", "GetProcAddress",
+                           [](StoppedCall& call) {
+                               // A value this small is an ordinal, not a name.
+                               if (call.argument(1) > 0xFFFF
+                                   && call.text_argument(1) == "SetDefaultDllDirectories")
+                                   call.return_now(0, ERROR_PROC_NOT_FOUND, 2);
+                           },
+                           true};
+    const StopAt empty_directory_as_on_windows{
+        "kernel32.dll", "SetDllDirectoryA",
+        [](StoppedCall& call) {
+            if (call.argument(0) == 0 || !call.text_argument(0).empty())
+                return;
+            char system_directory[MAX_PATH] = {};
+            const UINT length = GetSystemDirectoryA(system_directory, MAX_PATH);
+            if (length > 0 && length < MAX_PATH)
+                call.set_text_argument(0, system_directory);
+        },
+        true};
+    return {not_found, empty_directory_as_on_windows};
+}
+
 ULONG_PTR StoppedCall::argument(int index) const
 {
 #ifdef _WIN64
@@ -211,6 +235,13 @@ DWORD StoppedCall::pointed_value(int index) const
 void StoppedCall::set_pointed_value(int index, DWORD value)
 {
     WriteProcessMemory(process_, reinterpret_cast<void*>(argument(index)), &value, sizeof value, nullptr);
+}
+
+void StoppedCall::set_text_argument(int index, const std::string& text)
+{
+    void* copy = VirtualAllocEx(process_, nullptr, text.size() + 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (copy != nullptr && WriteProcessMemory(process_, copy, text.c_str(), text.size() + 1, nullptr))
+        set_argument(index, reinterpret_cast<ULONG_PTR>(copy));
 }
 
 void StoppedCall::return_now(ULONG_PTR result, DWORD last_error, int count)

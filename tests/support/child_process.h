@@ -35,6 +35,8 @@ public:
     // The 32-bit value an argument points to, in the stopped program.
     DWORD pointed_value(int index) const;
     void set_pointed_value(int index, DWORD value);
+    // Points an argument to a copy of the text made in the stopped program.
+    void set_text_argument(int index, const std::string& text);
     // Returns to the caller at once, as the function would after failing:
     // with this result and last error. The function is not run. On x86 the
     // stdcall function's arguments are taken off the stack; it has `count`.
@@ -61,6 +63,14 @@ struct StopAt {
     std::function<void(StoppedCall&)> action;
     bool every_call = false;
 };
+
+// Stops that make Wine a system older than SetDefaultDllDirectories (Windows
+// XP to 7 without its update): GetProcAddress does not find it. There a
+// program takes the current directory out of the DLL search with
+// SetDllDirectoryA(""), an empty string that Wine ignores; so that call is
+// handed the system directory instead, which Wine then searches in the
+// current directory's place: the search Windows makes.
+std::vector<StopAt> without_default_dll_directories();
 
 // A program started by a test. It runs inside a job object, so the test can
 // wait for everything it starts in turn and nothing outlives the test.

@@ -1,9 +1,21 @@
 #include "scoped_state.h"
 
+namespace {
+ScopedHandle hold_shared(const std::string& path, DWORD sharing)
+{
+    return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+}
+
 ScopedHandle hold_exclusively(const std::string& path)
 {
-    return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    return hold_shared(path, 0);
+}
+
+ScopedHandle hold_for_reading(const std::string& path)
+{
+    return hold_shared(path, FILE_SHARE_READ);
 }
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)

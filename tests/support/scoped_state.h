@@ -12,6 +12,9 @@
 // A hold on a file that shares it with no one, as another program's may be;
 // empty when the file could not be held.
 ScopedHandle hold_exclusively(const std::string& path);
+// A hold on a file by a program that only reads it and lets others read it
+// too: a virus scanner, a backup, the game.
+ScopedHandle hold_for_reading(const std::string& path);
 
 // Sets an environment variable that the programs started afterwards inherit,
 // and restores the previous value when the object goes.

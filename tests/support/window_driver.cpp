@@ -131,6 +131,17 @@ StopAt record_box_styles(std::vector<UINT>& styles)
             [&styles](StoppedCall& call) { styles.push_back(static_cast<UINT>(call.argument(3))); }, true};
 }
 
+StopAt answer_boxes_at_once(std::vector<std::string>& texts)
+{
+    return {"user32.dll", "MessageBoxA",
+            [&texts](StoppedCall& call) {
+                texts.push_back(call.text_argument(1));
+                const UINT buttons = static_cast<UINT>(call.argument(3)) & MB_TYPEMASK;
+                call.return_now(buttons == MB_YESNO ? IDNO : IDOK, NO_ERROR, 4);
+            },
+            true};
+}
+
 HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD timeout_ms)
 {
     return wait_for_window(process_id, caption, dialog_class, timeout_ms);
