@@ -137,11 +137,22 @@ void remove_file(const char* path)
     DeleteFileA(path);
 }
 
-// A copy that failed may have left part of the file behind (a full disk):
-// that part never stays under the library's name.
+// Whether the copy holds as many bytes as the build. Wine ends a copy whose
+// read of the build fails part-way (a bad sector, a dropped network drive)
+// with success, leaving the copy cut short.
+bool copied_whole(const char* from, const char* to)
+{
+    std::uint64_t build_size = 0;
+    std::uint64_t copy_size = 0;
+    return listed_file_size(from, build_size) && listed_file_size(to, copy_size)
+           && copy_size == build_size;
+}
+
+// A copy that failed may have left part of the file behind (a full disk, a
+// failed read): that part never stays under the library's name.
 bool copy_library(const char* from, const char* to)
 {
-    if (CopyFileA(from, to, FALSE)) {
+    if (CopyFileA(from, to, FALSE) && copied_whole(from, to)) {
         make_writable(to);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 
 namespace {
 // The player answers the report that the active library cannot be opened,
@@ -234,6 +235,58 @@ TEST(LauncherFailure, LibrariesTooBigForABlockAreLeftAsTheyAre)
         << "the installed library was replaced";
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     EXPECT_EQ(installation.starts().size(), 1u);
+}
+
+// Wine ends a copy whose read of the build fails part-way (a bad sector, a
+// dropped network drive) with success, leaving the library cut short. Such
+// a copy is a failed one: nothing of it stays under the library's name.
+TEST(LauncherFailure, ACopyWhoseReadFailsIsAFailedCopy)
+{
+    const struct {
+        const char* title;
+        LibraryBytes active_before;
+        std::vector<std::string> boxes;
+        DWORD exit_code;
+        std::size_t game_starts;
+    } cases[] = {
+        {"the first install: the library cannot be opened", LibraryBytes::none,
+         {"Error opening file RVX_87.DLL."}, fatal_exit_code, 0},
+        {"a swap: the previous library goes back", LibraryBytes::accepts_b, {}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SampleInstallation installation;
+        installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+        installation.put("RVX_87.DLL", c.active_before);
+
+        // The first read of every copy fails as a damaged disk's does: the
+        // copy's own reads are made inside the system DLL, not through
+        // KERNEL32's entry.
+        bool copying = false;
+        const StopAt at_copy{"kernel32.dll", "CopyFileA", [&](StoppedCall&) { copying = true; }, true};
+        const StopAt at_read{"kernelbase.dll", "ReadFile",
+                             [&](StoppedCall& call) {
+                                 if (std::exchange(copying, false))
+                                     call.return_now(FALSE, ERROR_CRC, 5);
+                             },
+                             true};
+        std::vector<std::string> boxes;
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                            {at_copy, at_read, answer_boxes_at_once(boxes)}));
+        ASSERT_TRUE(launcher.wait_for_all());
+
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(launcher.exit_code(), c.exit_code);
+        const std::optional<std::string> active = installation.contents("RVX_87.DLL");
+        if (c.active_before == LibraryBytes::none)
+            EXPECT_FALSE(active.has_value()) << "a library of " << active->size() << " bytes was left";
+        else
+            EXPECT_TRUE(active == library_bytes(c.active_before))
+                << "the previous library is not back: " << active.value_or("").size() << " bytes";
+        EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
+        EXPECT_EQ(installation.starts().size(), c.game_starts);
+    }
 }
 
 class FailedRead : public ::testing::TestWithParam<bool> {};
