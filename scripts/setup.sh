@@ -13,7 +13,8 @@ packages=(
     wine wine64 xvfb xauth x11-utils                # running them, with a display
     fonts-wine                                      # Windows' dialog font metrics (Tahoma)
     googletest locales imagemagick                  # tests, code page 950, screenshots
-    hyperfine time python3                          # benchmarks: timing, peak memory, report
+    hyperfine time                                  # benchmarks: timing, peak memory
+    python3                                         # the benchmarks' report, the documents' link check
     zip                                             # the release archive
 )
 
