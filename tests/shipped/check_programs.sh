@@ -83,8 +83,14 @@ check_headers() {
 check_instructions() {
     for program in "$@"; do
         name=$(basename "$program")
+        # A program objdump cannot read has not been checked.
+        if ! code=$("$objdump" -d --no-show-raw-insn "$program"); then
+            echo "$name: objdump could not disassemble it"
+            status=1
+            continue
+        fi
         # Each instruction after its address: prefixes, mnemonic, operands.
-        found=$("$objdump" -d --no-show-raw-insn "$program" |
+        found=$(printf '%s\n' "$code" |
             awk -F'\t' -v mnemonics="$mnemonics" -v registers="$registers" '
                 NF >= 2 && $1 ~ /^ *[0-9a-f]+:$/ {
                     count = split($2, word, " ")
