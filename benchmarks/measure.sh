@@ -99,5 +99,6 @@ measure_launcher 32m-sector equal
 echo "Quensel.exe"
 (cd "$drive/b/q" && "$wine" bench_dialog_timer.exe 2 "$rounds" \
     quensel lists 'C:\b\q\Quensel.exe' \
+    same_work lists 'C:\b\q\bench_same_work_dialog.exe' \
     empty_dialog frame 'C:\b\q\bench_empty_dialog.exe' >"$results/dialog.tsv")
 release_wine_desktop

@@ -29,6 +29,12 @@ STATE_NAMES = {
     "different": "active different",
 }
 LABELS = ["start_only", "start_user32", "read_compare", "velmora"]
+DIALOG_LABELS = ["empty_dialog", "same_work", "quensel"]
+DIALOG_NAMES = {"empty_dialog": "empty-dialog baseline", "same_work": "same-work baseline",
+                "quensel": "Quensel.exe"}
+DIALOG_RATIOS = [("quensel", "same_work"), ("quensel", "empty_dialog"), ("same_work", "empty_dialog")]
+# The most the targets allow of Quensel.exe's ratios.
+DIALOG_LIMITS = {("quensel", "same_work"): 1.05, ("quensel", "empty_dialog"): 1.5}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "msvcrt.dll"}
 # Each program without its resources: Quensel.exe must carry its 360 KB picture.
 SHIPPED_LIMIT = 64 * KIB
@@ -70,6 +76,14 @@ class Series:
     def peak(self):
         return statistics.median(self.peaks) * KIB
 
+    @property
+    def lowest(self):
+        return min(self.times)
+
+    @property
+    def highest(self):
+        return max(self.times)
+
 
 def launcher_series(results, case, state):
     times = {label: [] for label in LABELS}
@@ -86,12 +100,18 @@ def launcher_series(results, case, state):
     return series
 
 
-def dialog_series(results):
-    times = {}
+def dialog_rounds(results):
+    """Each timed round of the dialogs: its programs' times in ms by label."""
+    rounds = {}
     for line in (results / "dialog.tsv").read_text().splitlines():
-        _, label, ms = line.split("\t")
-        times.setdefault(label, []).append(float(ms))
-    return {label: Series(values) for label, values in times.items()}
+        number, label, ms = line.split("\t")
+        rounds.setdefault(int(number), {})[label] = float(ms)
+    return [rounds[number] for number in sorted(rounds)]
+
+
+def paired(rounds, combine):
+    """What combine makes of each round's times, as a series."""
+    return Series([combine(times) for times in rounds])
 
 
 def ms(value):
@@ -104,6 +124,13 @@ def mib(value):
 
 def verdict(met):
     return "**met**" if met else "**missed**"
+
+
+def moved(series):
+    """How far a program's time moved between the rounds, for the tables."""
+    return (f"{ms(series.spread)} ms ({series.spread / series.median:.1%} of its median), "
+            f"{ms(series.lowest)}–{ms(series.highest)} ms")
+
 
 
 BUILDS = {
@@ -168,7 +195,9 @@ def main():
         for state in STATES
     }
     sector = launcher_series(results, "32m-sector", "equal")
-    dialogs = dialog_series(results)
+    dialog_times = dialog_rounds(results)
+    dialogs = {label: paired(dialog_times, lambda times, label=label: times[label])
+               for label in DIALOG_LABELS}
     rounds = len(launcher[("32m", "equal")]["velmora"].times)
     out = []
     write = out.append
@@ -193,7 +222,8 @@ def main():
           "server, on a virtual display. Each program runs alternately with its baselines: "
           "every round runs each once, in an order that turns every round, after a round "
           "that is not kept. Figures are medians over the rounds; the spread is the "
-          "interquartile range; ratios are ratios of medians.")
+          "interquartile range; ratios are ratios of medians, except for the dialogs, "
+          "whose ratios are taken round by round.")
     write("")
 
     write("## Velmora.exe: process start to exit")
@@ -263,18 +293,43 @@ def main():
     write("## Quensel.exe: dialog ready")
     write("")
     write("`bench_dialog_timer.exe` starts each program and polls every 2 ms until its "
-          "dialog \"Velmora\" is visible and, for Quensel.exe, both lists answer CB_GETCOUNT "
-          "with entries; then it cancels the dialog and waits for the program to end. The "
-          "baseline `bench_empty_dialog.exe` creates the Direct3D 9 object, enumerates the "
-          "modes of the same three formats without checking them, and shows an empty dialog "
-          "of the same size and title. The settings a player saved (VIDEO.DAT) are present.")
+          "dialog \"Velmora\" is visible and, where the dialog has the lists, both answer "
+          "CB_GETCOUNT with entries; then it cancels the dialog and waits for the program to "
+          "end. Every round runs Quensel.exe and both baselines back to back, after two "
+          "rounds that are not kept; their order turns every round through all six. Each "
+          "ratio is taken within a round, and the table gives the median of those per-round "
+          "ratios, next to how far the baseline's own time moved between the rounds. The "
+          "settings a player saved (VIDEO.DAT) are present.")
     write("")
-    quensel, empty = dialogs["quensel"], dialogs["empty_dialog"]
-    write("| Program | Dialog ready ms (spread) | Ratio |")
-    write("|---|---:|---:|")
-    write(f"| baseline: Direct3D 9 modes and an empty dialog | {ms(empty.median)} ({ms(empty.spread)}) | 1.00 |")
-    write(f"| Quensel.exe | {ms(quensel.median)} ({ms(quensel.spread)}) "
-          f"| {quensel.median / empty.median:.2f} |")
+    write("- *empty-dialog baseline* (`bench_empty_dialog.exe`), the floor: creates the Direct3D 9 "
+          "object, enumerates the modes of the same three formats without checking them, and "
+          "shows a dialog of the same size and title with nothing in it.")
+    write("- *same-work baseline* (`bench_same_work_dialog.exe`): the work any settings dialog with "
+          "these two lists must do, done by Quensel.exe's own code. It loads Direct3D 9 "
+          "before the dialog, shows Quensel.exe's dialog template with its controls and "
+          "picture, fills both lists from the same enumeration with the same full-screen "
+          "device checks (once per offered mode, uncached) and selects the default mode. "
+          "What it adds to the floor: the controls and the picture, the device checks, the "
+          "lists' entries and their answers to the timer.")
+    write("- Quensel.exe adds to the same work only what is its own: the installation key "
+          "read twice (the installation check, then VIDEO.DAT's directory), VIDEO.DAT read "
+          "and its choice selected, the icon, centring, and the current directory taken out "
+          "of the DLL search.")
+    write("")
+    write("| Program | Dialog ready ms | Moved between rounds: spread, lowest–highest |")
+    write("|---|---:|---|")
+    for label in DIALOG_LABELS:
+        write(f"| {DIALOG_NAMES[label]} | {ms(dialogs[label].median)} | {moved(dialogs[label])} |")
+    write("")
+    write("| Per-round ratio | Median | Spread | Lowest–highest | The baseline's own time moved: spread, lowest–highest |")
+    write("|---|---:|---:|---:|---|")
+    ratios = {}
+    for program, baseline in DIALOG_RATIOS:
+        ratio = paired(dialog_times, lambda times: times[program] / times[baseline])
+        ratios[(program, baseline)] = ratio
+        write(f"| {DIALOG_NAMES[program]} / {DIALOG_NAMES[baseline]} | {ratio.median:.2f} "
+              f"| {ratio.spread:.3f} | {ratio.lowest:.2f}–{ratio.highest:.2f} "
+              f"| {moved(dialogs[baseline])} |")
     write("")
 
     write("## Shipped programs (i686)")
@@ -323,9 +378,10 @@ def main():
     write(f"- Velmora.exe peak memory, its own share, at most 2 × library + 8 MiB: at most "
           f"{mib(worst[0])} MiB over 2 × library ({LIBRARY_NAMES[worst[1]]}, "
           f"{STATE_NAMES[worst[2]]}), {verdict(worst[0] <= 8 * MIB)}.")
-    dialog_ratio = quensel.median / empty.median
-    write(f"- Quensel.exe dialog ready at most 1.5 × baseline: {dialog_ratio:.2f}, "
-          f"{verdict(dialog_ratio <= 1.5)}.")
+    for (program, baseline), limit in DIALOG_LIMITS.items():
+        ratio = ratios[(program, baseline)].median
+        write(f"- {DIALOG_NAMES[program]} dialog ready at most {limit} × {DIALOG_NAMES[baseline]} "
+              f"(median of the per-round ratios): {ratio:.2f}, {verdict(ratio <= limit)}.")
     for name, (size, resources, table) in shipped_figures.items():
         system_only = all(dll.lower() in SYSTEM_DLLS for dll in table)
         write(f"- {name} without resources at most 64 KiB ({SHIPPED_LIMIT:,} bytes): "

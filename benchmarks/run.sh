@@ -4,7 +4,7 @@
 # and what the shipped 32-bit programs weigh. Builds what it needs, sets up
 # sample installations in a Wine prefix of its own (build/bench/WIDTH/wineprefix),
 # measures on a virtual display, then writes the report into the build tree
-# (build/bench/REPORT.md) and prints it; --update-report also copies it over
+# (build/bench/WIDTH/REPORT.md) and prints it; --update-report also copies it over
 # the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs,
 # always natively: where the kernel executes no 32-bit code, the 64-bit build
 # instead, since times under CPU emulation would say nothing of a player's
@@ -31,7 +31,8 @@ cmake --preset i686 >/dev/null
 cmake --build --preset i686 --target Velmora Quensel
 cmake --preset "$width" >/dev/null
 cmake --build --preset "$width" --target Velmora Quensel sample_program desktop_holder bench_start_only \
-    bench_start_user32 bench_read_compare bench_empty_dialog bench_dialog_timer benchmark_libraries
+    bench_start_user32 bench_read_compare bench_empty_dialog bench_same_work_dialog bench_dialog_timer \
+    benchmark_libraries
 use_wine "$width"
 
 bin=$PWD/build/$width/bin
@@ -69,7 +70,7 @@ done
 settings=$bench/q
 make_sample_installation "$settings" 'C:\b\q' "$bin" "$libraries/vertex_64k_page_1.dll" \
     "$libraries/vertex_64k_page_2.dll" "$libraries/vertex_64k_page_2.dll"
-cp "$bin/bench_empty_dialog.exe" "$bin/bench_dialog_timer.exe" "$settings/"
+cp "$bin/bench_empty_dialog.exe" "$bin/bench_same_work_dialog.exe" "$bin/bench_dialog_timer.exe" "$settings/"
 printf '\x00\x04\x00\x00\x00\x03\x00\x00\x20\x00\x00\x00\x3c\x00\x00\x00\x01' >"$settings/VIDEO.DAT"
 # Wine's helpers started without the display must be gone before the dialogs open.
 "$wineserver" -w
