@@ -132,6 +132,16 @@ def moved(series):
             f"{ms(series.lowest)}–{ms(series.highest)} ms")
 
 
+def pinning_line(results):
+    cpus = (results / "cpus").read_text().strip()
+    if re.fullmatch(r"\d+", cpus):
+        return (f"Pinned: every process of the measurements (the virtual display, the Wine "
+                f"server, the desktop, the programs and what times them) ran on CPU {cpus} "
+                f"only (`taskset`), so that a program and the Wine server it waits on share "
+                f"one CPU; `benchmarks/run.sh --unpinned` lets them run anywhere.")
+    return (f"Unpinned (`benchmarks/run.sh --unpinned`): the processes of the measurements "
+            f"could run on any of CPUs {cpus}, wherever the kernel put them.")
+
 
 BUILDS = {
     "i686": "The shipped 32-bit programs (i686 build) run under 32-bit Wine",
@@ -224,6 +234,8 @@ def main():
           "that is not kept. Figures are medians over the rounds; the spread is the "
           "interquartile range; ratios are ratios of medians, except for the dialogs, "
           "whose ratios are taken round by round.")
+    write("")
+    write(pinning_line(results))
     write("")
 
     write("## Velmora.exe: process start to exit")

@@ -8,16 +8,29 @@
 # the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs,
 # always natively: where the kernel executes no 32-bit code, the 64-bit build
 # instead, since times under CPU emulation would say nothing of a player's
-# machine; the report says so.
-#   benchmarks/run.sh [--update-report] [ROUNDS]    timed rounds per case, 15 unless given
+# machine; the report says so. Every process of the measurements (the virtual
+# display, the Wine server, the desktop, the programs and what times them)
+# runs on one CPU, the last this script may use, unless --unpinned is given:
+# a program and the Wine server it waits on then never sit on different CPUs,
+# where each of its many requests costs far more. The report says which.
+#   benchmarks/run.sh [--update-report] [--unpinned] [ROUNDS]
+#                                                   timed rounds per case, 15 unless given
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 update_report=
-if [ "${1:-}" = --update-report ]; then
-    update_report=1
+pinned=1
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --update-report) update_report=1 ;;
+    --unpinned) pinned= ;;
+    *)
+        echo "run.sh: no option $1" >&2
+        exit 2
+        ;;
+    esac
     shift
-fi
+done
 rounds=${1:-15}
 width=i686
 if ! runs_32bit_programs; then
@@ -76,8 +89,13 @@ printf '\x00\x04\x00\x00\x00\x03\x00\x00\x20\x00\x00\x00\x3c\x00\x00\x00\x01' >"
 "$wineserver" -w
 
 export SAMPLE_PROGRAM_LOG='C:\b\started.log'
-xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" "$rounds" \
-    "$bin/desktop_holder.exe"
+pin=()
+if [ -n "$pinned" ]; then
+    cpu=$(/usr/bin/python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+    pin=(taskset -c "$cpu")
+fi
+"${pin[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" \
+    "$rounds" "$bin/desktop_holder.exe"
 
 report=$work/REPORT.md
 /usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin "$width" "$wine" >"$report"
