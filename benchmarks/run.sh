@@ -11,8 +11,9 @@
 # machine; the report says so. Every process of the measurements (the virtual
 # display, the Wine server, the desktop, the programs and what times them)
 # runs on one CPU, the last this script may use, unless --unpinned is given:
-# a program and the Wine server it waits on then never sit on different CPUs,
-# where each of its many requests costs far more. The report says which.
+# a program and the Wine server it waits on then hand over on one CPU instead
+# of waking each other across two for every request, and the figures move far
+# less between rounds. The report says which.
 #   benchmarks/run.sh [--update-report] [--unpinned] [ROUNDS]
 #                                                   timed rounds per case, 15 unless given
 set -euo pipefail
