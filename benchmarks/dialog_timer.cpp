@@ -1,9 +1,12 @@
 // Times settings dialogs from the start of their program until the dialog
 // "Velmora" shows, with both lists of the settings dialog filled when the
 // program has them, then cancels the dialog and waits for the program to end.
-// The programs run in turn, their order swapped every round, after warm-up
-// rounds that are not reported. One line per timed run on the output:
-// round, label and milliseconds, tab-separated.
+// Every round runs each program once, back to back, so their times pair up
+// round by round; the order turns every round, through each rotation of the
+// programs and then of their reverse (for three programs, every order), so
+// no program keeps a place or a neighbour. Warm-up rounds are not reported.
+// One line per timed run on the output: round, label and milliseconds,
+// tab-separated.
 //   bench_dialog_timer WARMUP ROUNDS (LABEL lists|frame COMMAND)...
 #include "resources/resource.h"
 
@@ -115,10 +118,16 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; i += 3)
         programs.push_back({argv[i], std::string(argv[i + 1]) == "lists", argv[i + 2]});
 
+    const std::size_t count = programs.size();
+    // The timed rounds start at the first order, whatever the warm-up.
+    const int orders = static_cast<int>(2 * count);
     for (int round = -warmup; round < rounds; ++round) {
-        const bool reversed = (round + warmup) % 2 != 0;
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            const Program& program = programs[reversed ? programs.size() - 1 - i : i];
+        const auto turn = static_cast<std::size_t>((round % orders + orders) % orders);
+        const std::size_t rotation = turn % count;
+        const bool reversed = turn / count != 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t place = (i + rotation) % count;
+            const Program& program = programs[reversed ? count - 1 - place : place];
             const double ms = time_dialog(program);
             if (ms < 0) {
                 std::fprintf(stderr, "%s: the dialog was not ready in time or did not close\n",

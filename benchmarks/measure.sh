@@ -5,7 +5,8 @@
 # which the program and its baselines run once each, their order turning
 # every round. hyperfine times each run (wall clock, process start to exit)
 # and /usr/bin/time records its peak resident memory; the dialogs are timed
-# by bench_dialog_timer.exe.
+# by bench_dialog_timer.exe. Which CPUs the run's processes could use goes to
+# RESULTS/cpus for the report.
 #   measure.sh WIDTH BENCH_DIRECTORY RESULTS ROUNDS DESKTOP_HOLDER
 set -euo pipefail
 width=$1 bench=$2 results=$3 rounds=$4 holder=$5
@@ -19,6 +20,33 @@ drive=$WINEPREFIX/drive_c
 # release also says whether the desktop was held throughout.
 trap 'status=$?; "$wineserver" -k 2>/dev/null || true; exit $status' EXIT
 hold_wine_desktop "$holder"
+
+cpus_of() {
+    sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' "/proc/$1/status"
+}
+
+# The CPUs of this script, which Xvfb and every Wine process of the run
+# inherit from its caller. Xvfb and the prefix's Wine server are checked, the
+# two every program waits on: a server left from before would not have them.
+record_cpus() {
+    local own pid found=0
+    own=$(cpus_of $$)
+    for pid in $(pgrep -x -P "$PPID" Xvfb) $(pgrep -x 'wineserver(32|64)?'); do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] \
+            || grep -qxzF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null || continue
+        found=$((found + 1))
+        if [ "$(cpus_of "$pid")" != "$own" ]; then
+            echo "measure.sh: $(cat "/proc/$pid/comm") may use CPUs $(cpus_of "$pid"), the run $own" >&2
+            exit 1
+        fi
+    done
+    if [ "$found" -ne 2 ]; then
+        echo "measure.sh: found $found of Xvfb and the Wine server" >&2
+        exit 1
+    fi
+    echo "$own" >"$results/cpus"
+}
+record_cpus
 
 labels=(start_only start_user32 read_compare velmora)
 programs=(bench_start_only.exe bench_start_user32.exe bench_read_compare.exe Velmora.exe)
@@ -99,5 +127,6 @@ measure_launcher 32m-sector equal
 echo "Quensel.exe"
 (cd "$drive/b/q" && "$wine" bench_dialog_timer.exe 2 "$rounds" \
     quensel lists 'C:\b\q\Quensel.exe' \
+    same_work lists 'C:\b\q\bench_same_work_dialog.exe' \
     empty_dialog frame 'C:\b\q\bench_empty_dialog.exe' >"$results/dialog.tsv")
 release_wine_desktop

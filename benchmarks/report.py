@@ -29,6 +29,38 @@ STATE_NAMES = {
     "different": "active different",
 }
 LABELS = ["start_only", "start_user32", "read_compare", "velmora"]
+DIALOG_LABELS = ["empty_dialog", "same_work", "quensel"]
+DIALOG_NAMES = {"empty_dialog": "empty-dialog baseline", "same_work": "same-work baseline",
+                "quensel": "Quensel.exe"}
+DIALOG_RATIOS = [("quensel", "same_work"), ("quensel", "empty_dialog"), ("same_work", "empty_dialog")]
+# The most the targets allow of Quensel.exe's ratios.
+DIALOG_LIMITS = {("quensel", "same_work"): 1.05, ("quensel", "empty_dialog"): 1.5}
+# Where the dialogs' time goes step by step, from a profile made once: no
+# run of the benchmarks can measure it without changing what it measures.
+PROFILE_NOTES = [
+    "- A profile of the three dialogs (the x86_64 build under Wine 8 on a 2-core AMD EPYC "
+    "machine, 2026-12-14) splits that time. Instrumented copies of the programs, built outside the repository, noted a "
+    "time stamp and the process's CPU time at each step (medians of 15 pinned rounds on a "
+    "nearly idle machine: Quensel.exe 757 ms, same-work 742 ms, empty dialog 690 ms); the Wine "
+    "server's request trace (`wineserver -d1`) counted each step's requests from the main "
+    "thread (about 3,960, 3,880 and 2,930); `perf sched` recorded where each process ran.",
+    "  - In all three: the process up to WinMain 100 ms, loading d3d9.dll 58 ms, and "
+    "`Direct3DCreate9` 490 ms, 430 ms of it CPU time in the program (wined3d setting up "
+    "OpenGL on Mesa's software renderer): most of each dialog's time and of its noise.",
+    "  - What the same work adds to the empty dialog: the template's controls and picture "
+    "43 ms (the empty frame 7 ms); a full-screen `CheckDeviceType` for each of the two "
+    "offered modes (800 × 600 and 1024 × 768), for which Wine looks the desktop's display "
+    "modes up again, 258 server requests and 8.5 ms each, beside the 8.7 ms of counting the "
+    "modes that both do; showing the dialog until the timer finds both lists 24 ms (the empty "
+    "frame 14 ms).",
+    "  - Quensel.exe's own steps: 5 ms and about 80 requests (the icon 3.4 ms, VIDEO.DAT with "
+    "its directory from the registry 0.9 ms, centring 0.7 ms, the installation check 0.3 ms).",
+    "  - Unpinned, the program and the Wine server hand over about 1,550 times during the "
+    "device checks, nearly always across the two CPUs, and each wake-up then waits 8 to 11 µs "
+    "instead of 1 to 2 µs. Quensel.exe's dialog took as long as pinned (about 850 ms in 6 "
+    "rounds either way, Mesa's threads using the second CPU), but the per-round ratio Quensel.exe / "
+    "same-work spread five times as wide (interquartile range 0.105 against 0.019).",
+]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "msvcrt.dll"}
 # Each program without its resources: Quensel.exe must carry its 360 KB picture.
 SHIPPED_LIMIT = 64 * KIB
@@ -70,6 +102,14 @@ class Series:
     def peak(self):
         return statistics.median(self.peaks) * KIB
 
+    @property
+    def lowest(self):
+        return min(self.times)
+
+    @property
+    def highest(self):
+        return max(self.times)
+
 
 def launcher_series(results, case, state):
     times = {label: [] for label in LABELS}
@@ -86,12 +126,18 @@ def launcher_series(results, case, state):
     return series
 
 
-def dialog_series(results):
-    times = {}
+def dialog_rounds(results):
+    """Each timed round of the dialogs: its programs' times in ms by label."""
+    rounds = {}
     for line in (results / "dialog.tsv").read_text().splitlines():
-        _, label, ms = line.split("\t")
-        times.setdefault(label, []).append(float(ms))
-    return {label: Series(values) for label, values in times.items()}
+        number, label, ms = line.split("\t")
+        rounds.setdefault(int(number), {})[label] = float(ms)
+    return [rounds[number] for number in sorted(rounds)]
+
+
+def paired(rounds, combine):
+    """What combine makes of each round's times, as a series."""
+    return Series([combine(times) for times in rounds])
 
 
 def ms(value):
@@ -104,6 +150,23 @@ def mib(value):
 
 def verdict(met):
     return "**met**" if met else "**missed**"
+
+
+def moved(series):
+    """How far a program's time moved between the rounds, for the tables."""
+    return (f"{ms(series.spread)} ms ({series.spread / series.median:.1%} of its median), "
+            f"{ms(series.lowest)}–{ms(series.highest)} ms")
+
+
+def pinning_line(results):
+    cpus = (results / "cpus").read_text().strip()
+    if re.fullmatch(r"\d+", cpus):
+        return (f"Pinned: every process of the measurements (the virtual display, the Wine "
+                f"server, the desktop, the programs and what times them) ran on CPU {cpus} "
+                f"only (`taskset`), so that a program and the Wine server it waits on share "
+                f"one CPU; `benchmarks/run.sh --unpinned` lets them run anywhere.")
+    return (f"Unpinned (`benchmarks/run.sh --unpinned`): the processes of the measurements "
+            f"could run on any of CPUs {cpus}, wherever the kernel put them.")
 
 
 BUILDS = {
@@ -168,7 +231,9 @@ def main():
         for state in STATES
     }
     sector = launcher_series(results, "32m-sector", "equal")
-    dialogs = dialog_series(results)
+    dialog_times = dialog_rounds(results)
+    dialogs = {label: paired(dialog_times, lambda times, label=label: times[label])
+               for label in DIALOG_LABELS}
     rounds = len(launcher[("32m", "equal")]["velmora"].times)
     out = []
     write = out.append
@@ -193,7 +258,10 @@ def main():
           "server, on a virtual display. Each program runs alternately with its baselines: "
           "every round runs each once, in an order that turns every round, after a round "
           "that is not kept. Figures are medians over the rounds; the spread is the "
-          "interquartile range; ratios are ratios of medians.")
+          "interquartile range; ratios are ratios of medians, except for the dialogs, "
+          "whose ratios are taken round by round.")
+    write("")
+    write(pinning_line(results))
     write("")
 
     write("## Velmora.exe: process start to exit")
@@ -263,18 +331,43 @@ def main():
     write("## Quensel.exe: dialog ready")
     write("")
     write("`bench_dialog_timer.exe` starts each program and polls every 2 ms until its "
-          "dialog \"Velmora\" is visible and, for Quensel.exe, both lists answer CB_GETCOUNT "
-          "with entries; then it cancels the dialog and waits for the program to end. The "
-          "baseline `bench_empty_dialog.exe` creates the Direct3D 9 object, enumerates the "
-          "modes of the same three formats without checking them, and shows an empty dialog "
-          "of the same size and title. The settings a player saved (VIDEO.DAT) are present.")
+          "dialog \"Velmora\" is visible and, where the dialog has the lists, both answer "
+          "CB_GETCOUNT with entries; then it cancels the dialog and waits for the program to "
+          "end. Every round runs Quensel.exe and both baselines back to back, after two "
+          "rounds that are not kept; their order turns every round through all six. Each "
+          "ratio is taken within a round, and the table gives the median of those per-round "
+          "ratios, next to how far the baseline's own time moved between the rounds. The "
+          "settings a player saved (VIDEO.DAT) are present.")
     write("")
-    quensel, empty = dialogs["quensel"], dialogs["empty_dialog"]
-    write("| Program | Dialog ready ms (spread) | Ratio |")
-    write("|---|---:|---:|")
-    write(f"| baseline: Direct3D 9 modes and an empty dialog | {ms(empty.median)} ({ms(empty.spread)}) | 1.00 |")
-    write(f"| Quensel.exe | {ms(quensel.median)} ({ms(quensel.spread)}) "
-          f"| {quensel.median / empty.median:.2f} |")
+    write("- *empty-dialog baseline* (`bench_empty_dialog.exe`), the floor: creates the Direct3D 9 "
+          "object, enumerates the modes of the same three formats without checking them, and "
+          "shows a dialog of the same size and title with nothing in it.")
+    write("- *same-work baseline* (`bench_same_work_dialog.exe`): the work any settings dialog with "
+          "these two lists must do, done by Quensel.exe's own code. It loads Direct3D 9 "
+          "before the dialog, shows Quensel.exe's dialog template with its controls and "
+          "picture, fills both lists from the same enumeration with the same full-screen "
+          "device checks (once per offered mode, uncached) and selects the default mode. "
+          "What it adds to the floor: the controls and the picture, the device checks, the "
+          "lists' entries and their answers to the timer.")
+    write("- Quensel.exe adds to the same work only what is its own: the installation key "
+          "read twice (the installation check, then VIDEO.DAT's directory), VIDEO.DAT read "
+          "and its choice selected, the icon, centring, and the current directory taken out "
+          "of the DLL search.")
+    write("")
+    write("| Program | Dialog ready ms | Moved between rounds: spread, lowest–highest |")
+    write("|---|---:|---|")
+    for label in DIALOG_LABELS:
+        write(f"| {DIALOG_NAMES[label]} | {ms(dialogs[label].median)} | {moved(dialogs[label])} |")
+    write("")
+    write("| Per-round ratio | Median | Spread | Lowest–highest | The baseline's own time moved: spread, lowest–highest |")
+    write("|---|---:|---:|---:|---|")
+    ratios = {}
+    for program, baseline in DIALOG_RATIOS:
+        ratio = paired(dialog_times, lambda times: times[program] / times[baseline])
+        ratios[(program, baseline)] = ratio
+        write(f"| {DIALOG_NAMES[program]} / {DIALOG_NAMES[baseline]} | {ratio.median:.2f} "
+              f"| {ratio.spread:.3f} | {ratio.lowest:.2f}–{ratio.highest:.2f} "
+              f"| {moved(dialogs[baseline])} |")
     write("")
 
     write("## Shipped programs (i686)")
@@ -323,9 +416,10 @@ def main():
     write(f"- Velmora.exe peak memory, its own share, at most 2 × library + 8 MiB: at most "
           f"{mib(worst[0])} MiB over 2 × library ({LIBRARY_NAMES[worst[1]]}, "
           f"{STATE_NAMES[worst[2]]}), {verdict(worst[0] <= 8 * MIB)}.")
-    dialog_ratio = quensel.median / empty.median
-    write(f"- Quensel.exe dialog ready at most 1.5 × baseline: {dialog_ratio:.2f}, "
-          f"{verdict(dialog_ratio <= 1.5)}.")
+    for (program, baseline), limit in DIALOG_LIMITS.items():
+        ratio = ratios[(program, baseline)].median
+        write(f"- {DIALOG_NAMES[program]} dialog ready at most {limit} × {DIALOG_NAMES[baseline]} "
+              f"(median of the per-round ratios): {ratio:.2f}, {verdict(ratio <= limit)}.")
     for name, (size, resources, table) in shipped_figures.items():
         system_only = all(dll.lower() in SYSTEM_DLLS for dll in table)
         write(f"- {name} without resources at most 64 KiB ({SHIPPED_LIMIT:,} bytes): "
@@ -362,6 +456,15 @@ def main():
           f"{sector_cost:.1f} ms more, {sector['velmora'].median / sector['read_compare'].median:.2f} "
           f"× read + compare. The vertex libraries should be linked with 4 KiB file alignment "
           f"(MinGW `-Wl,--file-alignment=4096`, Microsoft `/FILEALIGN:4096`).")
+    own = paired(dialog_times, lambda times: times["quensel"] - times["same_work"])
+    shared = paired(dialog_times, lambda times: times["same_work"] - times["empty_dialog"])
+    write(f"- Where the settings dialog's time goes, in this run (medians of the per-round "
+          f"differences): Quensel.exe's own work (installation key, VIDEO.DAT, icon, centring) "
+          f"{own.median:+.1f} ms over the same-work baseline; the work any such dialog must do "
+          f"(controls and picture, device checks, list entries) {shared.median:+.1f} ms over the "
+          f"empty dialog; and the empty dialog's own {ms(dialogs['empty_dialog'].median)} ms: "
+          f"starting a Windows program, loading Direct3D 9 and creating its object.")
+    out.extend(PROFILE_NOTES)
     size, resources, _ = shipped_figures["Quensel.exe"]
     picture = REPOSITORY / "settings" / "resources" / "background.bmp"
     write(f"- Quensel.exe is {size:,} bytes because of its resources ({resources:,} bytes), "

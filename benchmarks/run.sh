@@ -4,20 +4,34 @@
 # and what the shipped 32-bit programs weigh. Builds what it needs, sets up
 # sample installations in a Wine prefix of its own (build/bench/WIDTH/wineprefix),
 # measures on a virtual display, then writes the report into the build tree
-# (build/bench/REPORT.md) and prints it; --update-report also copies it over
+# (build/bench/WIDTH/REPORT.md) and prints it; --update-report also copies it over
 # the committed benchmarks/REPORT.md. It measures the shipped 32-bit programs,
 # always natively: where the kernel executes no 32-bit code, the 64-bit build
 # instead, since times under CPU emulation would say nothing of a player's
-# machine; the report says so.
-#   benchmarks/run.sh [--update-report] [ROUNDS]    timed rounds per case, 15 unless given
+# machine; the report says so. Every process of the measurements (the virtual
+# display, the Wine server, the desktop, the programs and what times them)
+# runs on one CPU, the last this script may use, unless --unpinned is given:
+# a program and the Wine server it waits on then hand over on one CPU instead
+# of waking each other across two for every request, and the figures move far
+# less between rounds. The report says which.
+#   benchmarks/run.sh [--update-report] [--unpinned] [ROUNDS]
+#                                                   timed rounds per case, 15 unless given
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/wine-env.sh
 update_report=
-if [ "${1:-}" = --update-report ]; then
-    update_report=1
+pinned=1
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --update-report) update_report=1 ;;
+    --unpinned) pinned= ;;
+    *)
+        echo "run.sh: no option $1" >&2
+        exit 2
+        ;;
+    esac
     shift
-fi
+done
 rounds=${1:-15}
 width=i686
 if ! runs_32bit_programs; then
@@ -31,7 +45,8 @@ cmake --preset i686 >/dev/null
 cmake --build --preset i686 --target Velmora Quensel
 cmake --preset "$width" >/dev/null
 cmake --build --preset "$width" --target Velmora Quensel sample_program desktop_holder bench_start_only \
-    bench_start_user32 bench_read_compare bench_empty_dialog bench_dialog_timer benchmark_libraries
+    bench_start_user32 bench_read_compare bench_empty_dialog bench_same_work_dialog bench_dialog_timer \
+    benchmark_libraries
 use_wine "$width"
 
 bin=$PWD/build/$width/bin
@@ -69,14 +84,19 @@ done
 settings=$bench/q
 make_sample_installation "$settings" 'C:\b\q' "$bin" "$libraries/vertex_64k_page_1.dll" \
     "$libraries/vertex_64k_page_2.dll" "$libraries/vertex_64k_page_2.dll"
-cp "$bin/bench_empty_dialog.exe" "$bin/bench_dialog_timer.exe" "$settings/"
+cp "$bin/bench_empty_dialog.exe" "$bin/bench_same_work_dialog.exe" "$bin/bench_dialog_timer.exe" "$settings/"
 printf '\x00\x04\x00\x00\x00\x03\x00\x00\x20\x00\x00\x00\x3c\x00\x00\x00\x01' >"$settings/VIDEO.DAT"
 # Wine's helpers started without the display must be gone before the dialogs open.
 "$wineserver" -w
 
 export SAMPLE_PROGRAM_LOG='C:\b\started.log'
-xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" "$rounds" \
-    "$bin/desktop_holder.exe"
+pin=()
+if [ -n "$pinned" ]; then
+    cpu=$(/usr/bin/python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+    pin=(taskset -c "$cpu")
+fi
+"${pin[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" \
+    "$rounds" "$bin/desktop_holder.exe"
 
 report=$work/REPORT.md
 /usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin "$width" "$wine" >"$report"

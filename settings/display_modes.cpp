@@ -70,20 +70,27 @@ bool SettingsDialog::init_display_lists()
     // Read whatever Direct3D answers: with nothing to choose from, the stored
     // choice is what "Launch Game" keeps.
     settings_loaded = video_settings.load();
-    const Direct3DCreate9Function create = find_direct3d_create();
-    // A runtime that yields no object is as good as none.
-    direct3d = create != nullptr ? create(direct3d_sdk_version) : nullptr;
-    if (direct3d == nullptr) {
+    if (!fill_lists()) {
         report_missing_direct3d(window);
         return false;
     }
-    device_type = D3DDEVTYPE_HAL;
-    fill_display_modes(GetDlgItem(window, IDC_DISPLAY_MODES));
-    fill_performance_list(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE));
     if (settings_loaded)
         select_saved_settings();
     else
         select_defaults();
+    return true;
+}
+
+bool SettingsDialog::fill_lists()
+{
+    const Direct3DCreate9Function create = find_direct3d_create();
+    // A runtime that yields no object is as good as none.
+    direct3d = create != nullptr ? create(direct3d_sdk_version) : nullptr;
+    if (direct3d == nullptr)
+        return false;
+    device_type = D3DDEVTYPE_HAL;
+    fill_display_modes(GetDlgItem(window, IDC_DISPLAY_MODES));
+    fill_performance_list(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE));
     return true;
 }
 

@@ -29,6 +29,9 @@ struct SettingsDialog {
 
     // The display-mode and hardware-performance lists.
     bool init_display_lists();
+    // Creates the Direct3D object and fills both lists from it, selecting
+    // nothing; false when the runtime yields no object.
+    bool fill_lists();
     void fill_display_modes(HWND list);
     void fill_performance_list(HWND list);
     bool is_listed_resolution(UINT width, UINT height) const;
