@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "call_trace.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -78,21 +80,6 @@ struct ArmedStop {
     int calls = 0;
 };
 
-// Code pages are made writable for the write, as debuggers do. Under CPU
-// emulation that is also what makes the emulator drop the code it translated
-// from the page: it would run that code otherwise, whatever was written.
-bool write_code_byte(HANDLE process, void* address, unsigned char value)
-{
-    DWORD protection = 0;
-    const bool writable = VirtualProtectEx(process, address, 1, PAGE_EXECUTE_READWRITE, &protection);
-    SIZE_T written = 0;
-    const bool ok = WriteProcessMemory(process, address, &value, 1, &written) && written == 1;
-    if (writable)
-        VirtualProtectEx(process, address, 1, protection, &protection);
-    FlushInstructionCache(process, address, 1);
-    return ok;
-}
-
 // Puts a breakpoint on each stop whose DLL the program has loaded by now. A
 // DLL's place may read as zeroed memory before it is loaded there, so only
 // the loads the program reported count.
@@ -149,6 +136,21 @@ ULONG_PTR thread_environment_block(HANDLE thread)
         return 0;
     return reinterpret_cast<ULONG_PTR>(information.environment_block);
 }
+}
+
+// Code pages are made writable for the write, as debuggers do. Under CPU
+// emulation that is also what makes the emulator drop the code it translated
+// from the page: it would run that code otherwise, whatever was written.
+bool write_code_byte(HANDLE process, void* address, unsigned char value)
+{
+    DWORD protection = 0;
+    const bool writable = VirtualProtectEx(process, address, 1, PAGE_EXECUTE_READWRITE, &protection);
+    SIZE_T written = 0;
+    const bool ok = WriteProcessMemory(process, address, &value, 1, &written) && written == 1;
+    if (writable)
+        VirtualProtectEx(process, address, 1, protection, &protection);
+    FlushInstructionCache(process, address, 1);
+    return ok;
 }
 
 DWORD stretched(DWORD native_ms)
@@ -314,13 +316,23 @@ bool ChildProcess::start_debugged(const std::string& command_line, const std::st
     std::future<bool> result = started.get_future();
     debugger_ = std::thread(
         [this, command_line, directory, stops, started = std::move(started)]() mutable {
-            debug_loop(command_line, directory, stops, started);
+            debug_loop(command_line, directory, stops, nullptr, started);
         });
     return result.get();
 }
 
+bool ChildProcess::start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace)
+{
+    std::promise<bool> started;
+    std::future<bool> result = started.get_future();
+    debugger_ = std::thread([this, command_line, directory, &trace, started = std::move(started)]() mutable {
+        debug_loop(command_line, directory, {}, &trace, started);
+    });
+    return result.get();
+}
+
 void ChildProcess::debug_loop(const std::string& command_line, const std::string& directory,
-                              std::vector<StopAt> stops, std::promise<bool>& started)
+                              std::vector<StopAt> stops, CallTrace* trace, std::promise<bool>& started)
 {
     const bool created = create(command_line, directory, DEBUG_ONLY_THIS_PROCESS);
     started.set_value(created);
@@ -340,6 +352,7 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         armed.push_back(std::move(place));
     }
     std::vector<void*> loaded;
+    void* image_base = nullptr;
     bool loader_breakpoint_seen = false;
     // The stop whose breakpoint waits for its thread to step past the
     // function's first instruction.
@@ -354,7 +367,8 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         // Each event hands over the image file's handle; this debugger never reads it.
         case CREATE_PROCESS_DEBUG_EVENT: {
             const ScopedHandle image(event.u.CreateProcessInfo.hFile);
-            loaded.push_back(event.u.CreateProcessInfo.lpBaseOfImage);
+            image_base = event.u.CreateProcessInfo.lpBaseOfImage;
+            loaded.push_back(image_base);
             break;
         }
         case LOAD_DLL_DEBUG_EVENT: {
@@ -383,6 +397,12 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
                 // The loader's own breakpoint: every import is in place now.
                 loader_breakpoint_seen = true;
                 arm_loaded(process_.get(), armed, loaded);
+                if (trace != nullptr)
+                    trace->attach(process_.get(), image_base);
+            } else if (trace != nullptr
+                       && trace->handle_breakpoint(process_.get(), event.dwThreadId, record.ExceptionAddress)) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                stopped_ = true;
             } else if (ArmedStop* place = stop_hit(armed, record.ExceptionAddress)) {
                 write_code_byte(process_.get(), place->address, place->saved_byte);
                 resume_at(process_.get(), event.dwThreadId, place->address, ++place->calls, place->stop);

@@ -72,6 +72,11 @@ struct StopAt {
 // current directory's place: the search Windows makes.
 std::vector<StopAt> without_default_dll_directories();
 
+class CallTrace;
+
+// Writes one byte of a debugged program's code, as a breakpoint or back.
+bool write_code_byte(HANDLE process, void* address, unsigned char value);
+
 // A program started by a test. It runs inside a job object, so the test can
 // wait for everything it starts in turn and nothing outlives the test.
 // Started debugged, the test sees its debugger output and can stop it once.
@@ -85,6 +90,9 @@ public:
     bool start(const std::string& command_line, const std::string& directory);
     bool start_debugged(const std::string& command_line, const std::string& directory,
                         std::vector<StopAt> stops = {});
+    // Started debugged, with every call its own code makes to a system DLL
+    // seen by the trace.
+    bool start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace);
 
     DWORD id() const { return id_; }
     // The program itself has ended.
@@ -100,7 +108,7 @@ public:
 private:
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
     void debug_loop(const std::string& command_line, const std::string& directory,
-                    std::vector<StopAt> stops, std::promise<bool>& started);
+                    std::vector<StopAt> stops, CallTrace* trace, std::promise<bool>& started);
 
     ScopedHandle job_;
     ScopedHandle process_;

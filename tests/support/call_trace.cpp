@@ -1,0 +1,213 @@
+#include "call_trace.h"
+
+#include "scoped_win.h"
+
+#include <psapi.h>
+
+#include <cstring>
+
+namespace {
+// Each trampoline: int3, then jmp through the pointer stored after it.
+constexpr std::size_t trampoline_size = 16;
+constexpr std::size_t trampoline_capacity = 4096;
+constexpr std::size_t target_offset = 8;
+
+template <typename Value>
+bool read_value(HANDLE process, ULONG_PTR address, Value& value)
+{
+    SIZE_T got = 0;
+    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof value, &got)
+           && got == sizeof value;
+}
+
+std::string read_text(HANDLE process, ULONG_PTR address)
+{
+    std::string text;
+    char c = 0;
+    while (text.size() < 1024 && read_value(process, address + text.size(), c) && c != '\0')
+        text.push_back(c);
+    return text;
+}
+
+// Writes into memory the program may have made read-only (its import table).
+bool write_memory(HANDLE process, ULONG_PTR address, const void* bytes, std::size_t count)
+{
+    void* place = reinterpret_cast<void*>(address);
+    DWORD protection = 0;
+    const bool writable = VirtualProtectEx(process, place, count, PAGE_READWRITE, &protection);
+    SIZE_T written = 0;
+    const bool ok = WriteProcessMemory(process, place, bytes, count, &written) && written == count;
+    if (writable)
+        VirtualProtectEx(process, place, count, protection, &protection);
+    return ok;
+}
+
+ULONG_PTR& instruction_pointer(CONTEXT& context)
+{
+#ifdef _WIN64
+    return reinterpret_cast<ULONG_PTR&>(context.Rip);
+#else
+    return reinterpret_cast<ULONG_PTR&>(context.Eip);
+#endif
+}
+
+ULONG_PTR& result_register(CONTEXT& context)
+{
+#ifdef _WIN64
+    return reinterpret_cast<ULONG_PTR&>(context.Rax);
+#else
+    return reinterpret_cast<ULONG_PTR&>(context.Eax);
+#endif
+}
+
+ULONG_PTR stack_pointer(const CONTEXT& context)
+{
+#ifdef _WIN64
+    return context.Rsp;
+#else
+    return context.Esp;
+#endif
+}
+
+// Whether the module is one of the system's: it lies in the Windows directory.
+bool system_module(HANDLE process, ULONG_PTR module)
+{
+    char path[MAX_PATH] = {};
+    char windows[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameExA(process, reinterpret_cast<HMODULE>(module), path, MAX_PATH);
+    const UINT windows_length = GetSystemWindowsDirectoryA(windows, MAX_PATH);
+    return length > 0 && length < MAX_PATH && windows_length > 0 && windows_length < MAX_PATH
+           && _strnicmp(path, windows, windows_length) == 0 && path[windows_length] == '\\';
+}
+}
+
+std::vector<TracedCall> CallTrace::calls() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return calls_;
+}
+
+ULONG_PTR CallTrace::make_trampoline(HANDLE process, const std::string& function, ULONG_PTR target)
+{
+    const auto known = trampoline_of_target_.find(target);
+    if (known != trampoline_of_target_.end())
+        return known->second;
+    if (trampolines_.size() == trampoline_capacity)
+        return target;
+    const ULONG_PTR address = code_ + trampolines_.size() * trampoline_size;
+    unsigned char code[trampoline_size] = {0xCC, 0xFF, 0x25};
+#ifdef _WIN64
+    const DWORD displacement = target_offset - 7;
+#else
+    const DWORD displacement = static_cast<DWORD>(address + target_offset);
+#endif
+    std::memcpy(code + 3, &displacement, sizeof displacement);
+    std::memcpy(code + target_offset, &target, sizeof target);
+    if (!write_memory(process, address, code, sizeof code))
+        return target;
+    FlushInstructionCache(process, reinterpret_cast<void*>(address), sizeof code);
+    trampolines_.push_back({function, address});
+    trampoline_of_target_[target] = address;
+    return address;
+}
+
+// Points every slot of the program's import table to a trampoline.
+void CallTrace::hook_imports(HANDLE process)
+{
+    IMAGE_DOS_HEADER dos{};
+    IMAGE_NT_HEADERS headers{};
+    if (!read_value(process, image_base_, dos) || !read_value(process, image_base_ + dos.e_lfanew, headers))
+        return;
+    image_size_ = headers.OptionalHeader.SizeOfImage;
+    const IMAGE_DATA_DIRECTORY imports = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (ULONG_PTR entry = image_base_ + imports.VirtualAddress; imports.VirtualAddress != 0;
+         entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        IMAGE_IMPORT_DESCRIPTOR dll{};
+        if (!read_value(process, entry, dll) || dll.Name == 0)
+            return;
+        for (ULONG_PTR slot = 0;; ++slot) {
+            const ULONG_PTR offset = slot * sizeof(ULONG_PTR);
+            ULONG_PTR name_entry = 0;
+            ULONG_PTR target = 0;
+            if (!read_value(process, image_base_ + dll.OriginalFirstThunk + offset, name_entry) || name_entry == 0
+                || !read_value(process, image_base_ + dll.FirstThunk + offset, target))
+                break;
+            const std::string function = IMAGE_SNAP_BY_ORDINAL(name_entry)
+                                             ? "#" + std::to_string(IMAGE_ORDINAL(name_entry))
+                                             : read_text(process, image_base_ + name_entry + sizeof(WORD));
+            const ULONG_PTR trampoline = make_trampoline(process, function, target);
+            write_memory(process, image_base_ + dll.FirstThunk + offset, &trampoline, sizeof trampoline);
+        }
+    }
+}
+
+void CallTrace::attach(HANDLE process, void* image_base)
+{
+    image_base_ = reinterpret_cast<ULONG_PTR>(image_base);
+    code_ = reinterpret_cast<ULONG_PTR>(VirtualAllocEx(process, nullptr, trampoline_capacity * trampoline_size,
+                                                       MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    if (code_ != 0)
+        hook_imports(process);
+}
+
+// A trampoline's breakpoint: the call is counted and handed to the action;
+// unless that ended it, the program goes on to the function's jump.
+void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size_t index)
+{
+    const Trampoline& trampoline = trampolines_[index];
+    ULONG_PTR return_address = 0;
+    read_value(process, stack_pointer(context), return_address);
+    const ULONG_PTR site = return_address - image_base_;
+    instruction_pointer(context) = trampoline.address + 1;
+    if (site >= image_size_)
+        return;
+    const TracedCall call{trampoline.function, site, ++counts_[{trampoline.function, site}]};
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+    }
+    StoppedCall stopped(process, thread, context, call.number);
+    if (action_)
+        action_(call, stopped);
+    if (stopped.returned() || call.function != "GetProcAddress" || lookup_pending_)
+        return;
+    // A function found by name is traced too: its address is swapped for a
+    // trampoline's on the way back, seen at a breakpoint on the return.
+    const ULONG_PTR name = stopped.argument(1);
+    pending_ = {return_address, stopped.argument(0), name > 0xFFFF ? read_text(process, name) : std::string(), 0};
+    if (read_value(process, return_address, pending_.saved_byte)
+        && write_code_byte(process, reinterpret_cast<void*>(return_address), 0xCC))
+        lookup_pending_ = true;
+}
+
+void CallTrace::leave_lookup(HANDLE process, CONTEXT& context)
+{
+    write_code_byte(process, reinterpret_cast<void*>(pending_.return_address), pending_.saved_byte);
+    lookup_pending_ = false;
+    instruction_pointer(context) = pending_.return_address;
+    ULONG_PTR& found = result_register(context);
+    if (found != 0 && !pending_.function.empty() && system_module(process, pending_.module))
+        found = make_trampoline(process, pending_.function, found);
+}
+
+bool CallTrace::handle_breakpoint(HANDLE process, DWORD thread_id, const void* address)
+{
+    const auto at = reinterpret_cast<ULONG_PTR>(address);
+    // Under CPU emulation a breakpoint is reported one byte past its int3.
+    const bool in_code = code_ != 0 && at >= code_ && at < code_ + trampolines_.size() * trampoline_size
+                         && (at - code_) % trampoline_size <= 1;
+    const bool at_return = lookup_pending_ && (at == pending_.return_address || at == pending_.return_address + 1);
+    if (!in_code && !at_return)
+        return false;
+    const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION,
+                                         FALSE, thread_id));
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_FULL;
+    GetThreadContext(thread.get(), &context);
+    if (in_code)
+        enter(process, thread.get(), context, (at - code_) / trampoline_size);
+    else
+        leave_lookup(process, context);
+    SetThreadContext(thread.get(), &context);
+    return true;
+}

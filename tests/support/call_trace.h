@@ -1,0 +1,77 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One call that a debugged program's own code made to a function of a system
+// DLL: one it imports, or one it found through GetProcAddress.
+struct TracedCall {
+    std::string function;
+    // The return address, as an offset into the program's image: with the
+    // function, it names the call point.
+    ULONG_PTR site = 0;
+    // Which call of this function from this site it is, from 1.
+    int number = 0;
+};
+
+// Sees every call the program's own code makes to a system DLL, and only
+// those: each slot of the program's import table, and each system function
+// GetProcAddress hands it, is pointed to a small piece of code of its own
+// that stops on a breakpoint and then jumps on to the function. Calls that
+// system DLLs make among themselves never pass through it.
+class CallTrace {
+public:
+    // Runs at each traced call, before the function; it may end the call at
+    // once with StoppedCall::return_now, as the function would on failing.
+    using Action = std::function<void(const TracedCall&, StoppedCall&)>;
+
+    explicit CallTrace(Action action = {}) : action_(std::move(action)) {}
+
+    // Every traced call so far, in order.
+    std::vector<TracedCall> calls() const;
+
+    // For the debugger: at the loader's breakpoint, before any of the
+    // program's code has run.
+    void attach(HANDLE process, void* image_base);
+    // For the debugger: whether a breakpoint at this address was the trace's,
+    // which it then handled.
+    bool handle_breakpoint(HANDLE process, DWORD thread_id, const void* address);
+
+private:
+    struct Trampoline {
+        std::string function;
+        ULONG_PTR address = 0;
+    };
+    // A GetProcAddress call on its way back to the program.
+    struct PendingLookup {
+        ULONG_PTR return_address = 0;
+        ULONG_PTR module = 0;
+        std::string function;
+        unsigned char saved_byte = 0;
+    };
+
+    ULONG_PTR make_trampoline(HANDLE process, const std::string& function, ULONG_PTR target);
+    void hook_imports(HANDLE process);
+    void enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size_t index);
+    void leave_lookup(HANDLE process, CONTEXT& context);
+
+    Action action_;
+    ULONG_PTR image_base_ = 0;
+    ULONG_PTR image_size_ = 0;
+    ULONG_PTR code_ = 0;
+    std::vector<Trampoline> trampolines_;
+    std::map<ULONG_PTR, ULONG_PTR> trampoline_of_target_;
+    std::map<std::pair<std::string, ULONG_PTR>, int> counts_;
+    PendingLookup pending_;
+    bool lookup_pending_ = false;
+    mutable std::mutex mutex_;
+    std::vector<TracedCall> calls_;
+};
