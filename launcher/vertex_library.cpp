@@ -23,40 +23,63 @@ char ascii_upper(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool names_active_library(const char* text)
+// Whether `text` starts with `name` (upper case), letter case aside.
+bool starts_with_name(const char* text, const char* name)
 {
-    for (std::size_t i = 0; active_library_name[i] != '\0'; ++i) {
-        if (ascii_upper(text[i]) != active_library_name[i])
+    for (std::size_t i = 0; name[i] != '\0'; ++i) {
+        if (ascii_upper(text[i]) != name[i])
             return false;
     }
     return true;
 }
 
-// The module's full path; false when GetModuleFileNameA would cut it off.
-bool module_path(HMODULE module, char (&path)[MAX_PATH])
+// Whether the path's file name is `name` (upper case), letter case aside.
+bool path_names_file(const char* path, std::size_t length, const char* name)
 {
-    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    return length != 0 && length < MAX_PATH;
+    const std::size_t name_length = std::strlen(name);
+    if (length < name_length || !starts_with_name(path + length - name_length, name))
+        return false;
+    const std::size_t directory_length = length - name_length;
+    return directory_length == 0 || path[directory_length - 1] == '\\' || path[directory_length - 1] == '/';
+}
+
+// Loads a library by its file name and tells the module's full path. A
+// module whose path names another file, even the launcher itself, counts as
+// not loaded: the launcher renames and overwrites only its own libraries.
+// False when a module loaded but GetModuleFileNameA cannot give its path whole.
+bool load_named_library(const char* name, LoadedLibrary& library, char (&path)[MAX_PATH])
+{
+    library = LoadedLibrary(LoadLibraryA(name));
+    if (!library)
+        return true;
+    const DWORD length = GetModuleFileNameA(library.get(), path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    if (!path_names_file(path, length, name))
+        library.reset();
+    return true;
 }
 
 // Where the game finds its library: the file the loader would take, or the
 // bare name in the current directory when none loads.
 bool locate_active_library(char (&path)[MAX_PATH])
 {
-    const LoadedLibrary active(LoadLibraryA(active_library_name));
-    if (!active) {
+    LoadedLibrary active;
+    if (!load_named_library(active_library_name, active, path))
+        return false;
+    if (!active)
         format_text(path, sizeof path, "%s", active_library_name);
-        return true;
-    }
-    return module_path(active.get(), path);
+    return true;
 }
 
-// The first candidate whose own check accepts this processor, still loaded.
-// Each rejected one is freed before the next is tried.
-LoadedLibrary load_accepting_candidate()
+// The first candidate whose own check accepts this processor, still loaded,
+// with its path. Each rejected one is freed before the next is tried.
+LoadedLibrary load_accepting_candidate(char (&path)[MAX_PATH])
 {
     for (const char* candidate : candidate_library_names) {
-        LoadedLibrary library(LoadLibraryA(candidate));
+        LoadedLibrary library;
+        if (!load_named_library(candidate, library, path))
+            break;
         if (!library)
             continue;
         const auto check = reinterpret_cast<CheckCpu>(
@@ -148,15 +171,23 @@ bool copied_whole(const char* from, const char* to)
            && copy_size == build_size;
 }
 
+enum class CopyTarget { new_file, replaced_file };
+
 // A copy that failed may have left part of the file behind (a full disk, a
-// failed read): that part never stays under the library's name.
-bool copy_library(const char* from, const char* to)
+// failed read): that part never stays under the library's name. A copy to a
+// new file that finds one there has written nothing, so that file stays.
+bool copy_library(const char* from, const char* to, CopyTarget target)
 {
-    if (CopyFileA(from, to, FALSE) && copied_whole(from, to)) {
+    const bool copied = CopyFileA(from, to, target == CopyTarget::new_file) != FALSE;
+    if (copied && copied_whole(from, to)) {
         make_writable(to);
         return true;
     }
-    remove_file(to);
+    const DWORD error = copied ? NO_ERROR : GetLastError();
+    const bool found_a_file = target == CopyTarget::new_file
+                              && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+    if (!found_a_file)
+        remove_file(to);
     return false;
 }
 
@@ -172,7 +203,7 @@ bool replace_active_library(const char* active_path, const char* chosen_path)
     // makes the rename fail and leaves a library found elsewhere alone.
     if (!MoveFileA(active_path, old_library_name))
         return false;
-    if (copy_library(chosen_path, active_path))
+    if (copy_library(chosen_path, active_path, CopyTarget::replaced_file))
         return true;
     MoveFileA(old_library_name, active_path);
     return false;
@@ -185,7 +216,7 @@ void old_copy_path(const char* active_path, char* out, std::size_t capacity)
     const std::size_t length = std::strlen(active_path);
     std::size_t kept = 0;
     for (std::size_t start = length >= name_length ? length - name_length + 1 : 0; start-- > 0;) {
-        if (names_active_library(active_path + start)) {
+        if (starts_with_name(active_path + start, active_library_name)) {
             kept = start;
             break;
         }
@@ -204,15 +235,14 @@ int select_vertex_library()
     remove_file(old_copy);
 
     char chosen_path[MAX_PATH];
-    {
-        const LoadedLibrary chosen = load_accepting_candidate();
-        if (!chosen || !module_path(chosen.get(), chosen_path))
-            return 1;
-    }
+    if (!load_accepting_candidate(chosen_path))
+        return 1;
 
-    // A failed copy shows up when the active file is opened below.
+    // A failed copy shows up when the active file is opened below. Should
+    // the library be there after all, the copy leaves it alone, and it is
+    // set aside like any other below.
     if (!file_exists(active_path))
-        copy_library(chosen_path, active_path);
+        copy_library(chosen_path, active_path, CopyTarget::new_file);
 
     switch (compare_libraries(active_path, chosen_path)) {
     case Comparison::same:

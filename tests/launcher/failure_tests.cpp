@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -201,6 +202,58 @@ TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
             << "the current directory's library was changed";
         EXPECT_FALSE(exists(elsewhere / "RVX_OLD.DLL")) << "the current directory's library was replaced";
         EXPECT_EQ(installation.starts().size(), 1u);
+    }
+}
+
+// A loader that takes a library for a module it already has hands that
+// module back: Wine's does when it cannot read the library's file. Asked for
+// the installed library or for a build, it gives the launcher itself. The
+// launcher renames and copies over only its own libraries, never itself.
+TEST(LauncherFailure, ALoaderThatHandsBackTheLauncherItselfLeavesTheLauncherWhole)
+{
+    const struct {
+        const char* title;
+        std::vector<std::string> handed_back;
+        LibraryBytes active_after;
+        LibraryBytes old_copy_after;
+    } cases[] = {
+        {"asked for the installed library: it counts as not loaded, and the one in the folder is replaced",
+         {"RVX_87.DLL"}, LibraryBytes::accepts_b, LibraryBytes::accepts_c},
+        {"asked for each build: none loads, and nothing changes", {"RVX_SSE.DLL", "RVX_K3D.DLL", "RVX_X87.DLL"},
+         LibraryBytes::accepts_c, LibraryBytes::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const SampleInstallation installation;
+        installation.put("RVX_SSE.DLL", LibraryBytes::rejects);
+        installation.put("RVX_K3D.DLL", LibraryBytes::accepts_b);
+        installation.put("RVX_X87.DLL", LibraryBytes::accepts_c);
+        installation.put("RVX_87.DLL", LibraryBytes::accepts_c);
+        const std::string launcher_bytes = installation.contents("Velmora.exe").value();
+
+        int handed_back = 0;
+        const StopAt at_load{"kernel32.dll", "LoadLibraryA",
+                             [&](StoppedCall& call) {
+                                 const std::string name = call.text_argument(0);
+                                 if (std::find(c.handed_back.begin(), c.handed_back.end(), name)
+                                     == c.handed_back.end())
+                                     return;
+                                 call.set_text_argument(0, installation.file("Velmora.exe"));
+                                 ++handed_back;
+                             },
+                             true};
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_load}));
+        ASSERT_TRUE(launcher.wait_for_all());
+
+        EXPECT_EQ(handed_back, static_cast<int>(c.handed_back.size()));
+        EXPECT_TRUE(installation.contents("Velmora.exe") == launcher_bytes) << "the launcher was changed";
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(c.active_after))
+            << "the installed library is not the one expected";
+        EXPECT_TRUE(installation.contents("RVX_OLD.DLL").value_or("") == library_bytes(c.old_copy_after))
+            << "the old copy is not the one expected";
+        EXPECT_EQ(installation.starts().size(), 1u) << "the game was not started";
     }
 }
 
