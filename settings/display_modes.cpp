@@ -200,9 +200,8 @@ void SettingsDialog::select_defaults()
     SendMessageA(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE), CB_SETCURSEL, 0, 0);
 }
 
-bool SettingsDialog::selected_display_mode(D3DDISPLAYMODE& mode) const
+bool SettingsDialog::selected_display_mode(HWND list, D3DDISPLAYMODE& mode) const
 {
-    const HWND list = GetDlgItem(window, IDC_DISPLAY_MODES);
     const LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
     return position != CB_ERR && mode_of_entry(item_value(list, position), mode);
 }

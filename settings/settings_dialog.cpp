@@ -37,7 +37,13 @@ INT_PTR CALLBACK SettingsDialog::procedure(HWND window, UINT message, WPARAM wpa
 {
     if (message == WM_INITDIALOG) {
         auto* dialog = reinterpret_cast<SettingsDialog*>(lparam);
-        SetWindowLongPtrA(window, DWLP_USER, lparam);
+        // A dialog that could not keep its object would answer no button,
+        // not even "Cancel": it closes at once instead.
+        SetLastError(NO_ERROR);
+        if (SetWindowLongPtrA(window, DWLP_USER, lparam) == 0 && GetLastError() != NO_ERROR) {
+            EndDialog(window, IDC_CANCEL);
+            return FALSE;
+        }
         dialog->window = window;
         dialog->center_dialog();
         const HICON icon = LoadIconA(program_instance, MAKEINTRESOURCEA(IDI_QUENSEL));
@@ -81,27 +87,28 @@ bool SettingsDialog::handle_command(WORD id, WORD notification, LRESULT& result)
 
 void SettingsDialog::center_dialog()
 {
+    // Rectangles a failed call never set would put the dialog anywhere:
+    // without them it stays where the system put it, at the screen's corner.
     RECT dialog;
-    GetWindowRect(window, &dialog);
+    RECT work_area;
+    if (!GetWindowRect(window, &dialog) || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0))
+        return;
     HWND owner = GetWindow(window, GW_OWNER);
     if (owner != nullptr) {
         const LONG style = GetWindowLongA(owner, GWL_STYLE);
         if (!(style & WS_VISIBLE) || (style & WS_MINIMIZE))
             owner = nullptr;
     }
-    RECT work_area;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0);
     RECT centre = work_area;
-    if (owner != nullptr)
-        GetWindowRect(owner, &centre);
+    if (owner != nullptr && !GetWindowRect(owner, &centre))
+        centre = work_area;
     const POINT position = centered_position(dialog, centre, work_area);
     SetWindowPos(window, nullptr, position.x, position.y, -1, -1,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool SettingsDialog::selected_hardware_performance(bool& enabled) const
+bool SettingsDialog::selected_hardware_performance(HWND list, bool& enabled) const
 {
-    const HWND list = GetDlgItem(window, IDC_HARDWARE_PERFORMANCE);
     const LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if (position == CB_ERR)
         return false;
@@ -109,14 +116,17 @@ bool SettingsDialog::selected_hardware_performance(bool& enabled) const
     return true;
 }
 
-void SettingsDialog::launch_game(int control_id)
+bool SettingsDialog::take_choice()
 {
-    const InstallInfo install = read_install_info();
+    const HWND modes = GetDlgItem(window, IDC_DISPLAY_MODES);
+    const HWND performance = GetDlgItem(window, IDC_HARDWARE_PERFORMANCE);
+    if (modes == nullptr || performance == nullptr)
+        return false;
     // A list with nothing chosen keeps what VIDEO.DAT held; only without
     // a usable file do the defaults apply, at refresh rate 0 and with
     // hardware performance on.
     D3DDISPLAYMODE mode{};
-    if (selected_display_mode(mode)) {
+    if (selected_display_mode(modes, mode)) {
         video_settings.width = mode.Width;
         video_settings.height = mode.Height;
         video_settings.refresh_rate = mode.RefreshRate;
@@ -127,20 +137,26 @@ void SettingsDialog::launch_game(int control_id)
     }
     video_settings.bits_per_pixel = 32;
     bool enabled = true;
-    if (selected_hardware_performance(enabled) || !settings_loaded)
+    if (selected_hardware_performance(performance, enabled) || !settings_loaded)
         video_settings.hardware_performance = enabled ? 1 : 0;
+    return true;
+}
 
+void SettingsDialog::launch_game(int control_id)
+{
+    const InstallInfo install = read_install_info();
+    const bool choice_taken = take_choice();
     // Quoted, so a directory with blanks can never start another program.
     char command[sizeof install.path + sizeof game_start_program + 3];
     if (install.path_found) {
         // The launcher finds the game's files in its current directory.
         SetCurrentDirectoryA(install.path);
-        video_settings.save();
         format_text(command, sizeof command, "\"%s\\%s\"", install.path, game_start_program);
     } else {
-        video_settings.save();
         format_text(command, sizeof command, "\"%s\"", game_start_program);
     }
+    if (choice_taken)
+        video_settings.save();
     EndDialog(window, control_id);
     WinExec(command, SW_SHOWMAXIMIZED);
 }

@@ -41,11 +41,16 @@ struct SettingsDialog {
     bool mode_of_entry(LRESULT item_value, D3DDISPLAYMODE& mode) const;
     void select_saved_settings();
     void select_defaults();
-    bool selected_display_mode(D3DDISPLAYMODE& mode) const;
+    // The mode chosen in the display-mode list; false when nothing is chosen.
+    bool selected_display_mode(HWND list, D3DDISPLAYMODE& mode) const;
 
 private:
     static INT_PTR CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     bool handle_command(WORD id, WORD notification, LRESULT& result);
     // The option chosen in the list; false when nothing is chosen.
-    bool selected_hardware_performance(bool& enabled) const;
+    bool selected_hardware_performance(HWND list, bool& enabled) const;
+    // Takes the player's choice from both lists into the record; false,
+    // leaving the record as loaded, when a list cannot be had: then nothing
+    // the player chose can be told.
+    bool take_choice();
 };

@@ -110,7 +110,7 @@ TEST_F(DisplayLists, EncodeTheFormatAndModeIndexAndDecodeThemBack)
 
     choose(modes(), 1);
     D3DDISPLAYMODE mode{};
-    ASSERT_TRUE(dialog.selected_display_mode(mode));
+    ASSERT_TRUE(dialog.selected_display_mode(modes(), mode));
     EXPECT_EQ(mode.Width, 1024u);
     EXPECT_EQ(mode.Height, 768u);
     EXPECT_EQ(mode.RefreshRate, 85u);
@@ -216,10 +216,10 @@ TEST_F(DisplayLists, NoSelectedModeWithoutASelectionOrADirect3D)
     direct3d.modes[D3DFMT_X8R8G8B8] = six_modes;
     fill();
     D3DDISPLAYMODE mode{};
-    EXPECT_FALSE(dialog.selected_display_mode(mode));
+    EXPECT_FALSE(dialog.selected_display_mode(modes(), mode));
 
     choose(modes(), 0);
-    EXPECT_TRUE(dialog.selected_display_mode(mode));
+    EXPECT_TRUE(dialog.selected_display_mode(modes(), mode));
     dialog.direct3d = nullptr;
-    EXPECT_FALSE(dialog.selected_display_mode(mode));
+    EXPECT_FALSE(dialog.selected_display_mode(modes(), mode));
 }
