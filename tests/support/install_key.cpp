@@ -45,3 +45,22 @@ void InstallKey::install(const std::string& path) const
     set("Path", path);
     set("Version", "1.00");
 }
+
+std::string InstallKey::values() const
+{
+    ScopedRegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, install_subkey, 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
+        return "no key";
+    std::string values;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD name_length = sizeof name;
+        BYTE data[1024];
+        DWORD size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key.get(), index, name, &name_length, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            return values;
+        values += std::string(name, name_length) + "|" + std::to_string(type) + "|"
+                  + std::string(reinterpret_cast<const char*>(data), size) + "\n";
+    }
+}

@@ -103,6 +103,8 @@ public:
     void uninstall() const;
     // The key of an installed game: its directory and version "1.00".
     void install(const std::string& path) const;
+    // Every value of the key, named, typed and with its bytes, in one text.
+    std::string values() const;
 };
 
 // One of Wine's settings for one program, a value under

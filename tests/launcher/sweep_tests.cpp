@@ -1,0 +1,272 @@
+// Every call Velmora.exe makes to Windows, failed in turn in each state a
+// player meets: no library is lost, nothing but the launcher's own two files
+// changes, and the game starts unless the failure left no way to.
+#include "call_sweep.h"
+#include "sample_installation.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+using B = LibraryBytes;
+
+const char* const build_names[] = {"RVX_SSE.DLL", "RVX_K3D.DLL", "RVX_X87.DLL"};
+const char* const library_names[] = {"RVX_SSE.DLL", "RVX_K3D.DLL", "RVX_X87.DLL", "RVX_87.DLL", "RVX_OLD.DLL"};
+constexpr char active_name[] = "RVX_87.DLL";
+constexpr char old_name[] = "RVX_OLD.DLL";
+
+struct LauncherState {
+    const char* name;
+    LibraryBytes builds[3];
+    LibraryBytes active;
+    bool stale_old_copy;
+};
+
+// The builds are the same in each state but the last: the SSE one declines
+// this processor, the K3D one is chosen.
+const LauncherState states[] = {
+    {"first-install", {B::rejects, B::accepts_b, B::accepts_c}, B::none, false},
+    {"already-chosen", {B::rejects, B::accepts_b, B::accepts_c}, B::accepts_b, false},
+    {"older-same-size", {B::rejects, B::accepts_b, B::accepts_c}, B::accepts_c, false},
+    {"older-other-size", {B::rejects, B::accepts_b, B::accepts_c}, B::accepts_a_longer, false},
+    {"stale-read-only-old-copy", {B::rejects, B::accepts_b, B::accepts_c}, B::accepts_c, true},
+    {"no-accepting-build", {B::rejects, B::without_check, B::rejects}, B::accepts_c, false},
+};
+
+bool accepts(LibraryBytes bytes)
+{
+    return bytes == B::accepts_a || bytes == B::accepts_b || bytes == B::accepts_c || bytes == B::accepts_minus_one;
+}
+
+// A file of the installation: its bytes and whether it is read-only.
+struct FileState {
+    std::string bytes;
+    bool read_only = false;
+    bool operator==(const FileState& other) const { return bytes == other.bytes && read_only == other.read_only; }
+};
+using Files = std::map<std::string, FileState>;
+
+Files files_of(const SampleInstallation& installation)
+{
+    Files files;
+    WIN32_FIND_DATAA found;
+    const ScopedFindHandle search(FindFirstFileA(installation.file("*").c_str(), &found));
+    if (!search)
+        return files;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[found.cFileName] = {installation.contents(found.cFileName).value_or(""),
+                                      (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
+    } while (FindNextFileA(search.get(), &found));
+    return files;
+}
+
+std::string fingerprint(const Files& files)
+{
+    std::string text;
+    for (const auto& [name, file] : files)
+        text += name + (file.read_only ? "\1" : "\2") + std::to_string(file.bytes.size()) + ":" + file.bytes;
+    return text;
+}
+
+std::optional<std::string> bytes_in(const Files& files, const std::string& name)
+{
+    const auto file = files.find(name);
+    return file != files.end() ? std::optional<std::string>(file->second.bytes) : std::nullopt;
+}
+
+// The library file a fatal report names, or empty when it names none.
+std::string reported_library(const std::string& box)
+{
+    const std::string opening = "Error opening file ";
+    if (box.rfind(opening, 0) != 0 || box.size() <= opening.size() + 1 || box.back() != '.')
+        return {};
+    const std::string path = box.substr(opening.size(), box.size() - opening.size() - 1);
+    const std::string name = path.substr(path.find_last_of('\\') + 1);
+    for (const char* library : library_names) {
+        if (name == library)
+            return name;
+    }
+    return {};
+}
+
+// The boxes the launcher is made to show: a file it cannot open, and a read
+// that failed, which the player is asked to try again.
+bool designed_box(const std::string& box)
+{
+    return !reported_library(box).empty()
+           || (box.rfind("Error reading file ", 0) == 0 && box.size() > 30
+               && box.compare(box.size() - 9, 9, ", Retry ?") == 0);
+}
+
+// Runs of the launcher in one state.
+struct LauncherRuns {
+    const LauncherState& state;
+
+    void prepare(const SampleInstallation& installation) const
+    {
+        for (std::size_t i = 0; i < std::size(build_names); ++i)
+            installation.put(build_names[i], state.builds[i]);
+        installation.put(active_name, state.active);
+        if (state.stale_old_copy) {
+            installation.put(old_name, B::old_copy);
+            installation.set_read_only(old_name, true);
+        }
+    }
+
+    // The builds the launcher may install: each that accepts this processor.
+    std::set<std::string> accepting_builds() const
+    {
+        std::set<std::string> builds;
+        for (const LibraryBytes bytes : state.builds) {
+            if (accepts(bytes))
+                builds.insert(library_bytes(bytes));
+        }
+        return builds;
+    }
+
+    // The first build that accepts, which a run without failures installs.
+    std::optional<std::string> chosen_build() const
+    {
+        for (const LibraryBytes bytes : state.builds) {
+            if (accepts(bytes))
+                return library_bytes(bytes);
+        }
+        return std::nullopt;
+    }
+
+    void check_files(const Files& before, const Files& after) const
+    {
+        for (const Files* files : {&before, &after}) {
+            for (const auto& [name, file] : *files) {
+                if (name == active_name || name == old_name)
+                    continue;
+                EXPECT_TRUE(before.count(name) == after.count(name) && before.at(name) == after.at(name))
+                    << name << " was changed";
+            }
+        }
+        const std::optional<std::string> active_before = bytes_in(before, active_name);
+        const std::optional<std::string> active_after = bytes_in(after, active_name);
+        if (!active_after) {
+            EXPECT_FALSE(active_before) << "the library was lost";
+            return;
+        }
+        EXPECT_TRUE(active_after == active_before || accepting_builds().count(*active_after) != 0)
+            << "RVX_87.DLL holds neither its previous bytes nor a build that accepts (" << active_after->size()
+            << " bytes)";
+        if (active_before && active_after != active_before) {
+            EXPECT_TRUE(bytes_in(after, old_name) == active_before) << "the replaced library was not kept";
+        }
+    }
+
+    // The next clean run installs the chosen build and starts the game.
+    void check_clean_run(const SampleInstallation& installation, const Files& files_before) const
+    {
+        installation.forget_starts();
+        ChildProcess launcher;
+        ASSERT_TRUE(installation.run_launcher(launcher)) << "the clean run did not end";
+        EXPECT_EQ(launcher.exit_code(), 0u) << "the clean run";
+        const std::optional<std::string> expected =
+            chosen_build() ? chosen_build() : bytes_in(files_before, active_name);
+        EXPECT_TRUE(installation.contents(active_name) == expected) << "the clean run left another library";
+        EXPECT_EQ(installation.starts().size(), 1u) << "the clean run did not start the game";
+    }
+
+    // One run with the call failing. A state of the files that a clean run
+    // already put right is not run again.
+    void run_failing(const SweepRun& run, SweepRecord& record, std::set<std::string>& clean_states) const
+    {
+        SCOPED_TRACE(run.name());
+        const SampleInstallation installation;
+        prepare(installation);
+        const Files before = files_of(installation);
+        CallTrace trace(record.action());
+        ChildProcess launcher;
+        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
+        if (!launcher.wait_for_all()) {
+            ADD_FAILURE() << "the launcher did not end";
+            return;
+        }
+        const DWORD exit_code = launcher.exit_code();
+        const bool fatal = exit_code == fatal_exit_code;
+        EXPECT_TRUE(exit_code == 0 || fatal) << "the launcher ended with 0x" << std::hex << exit_code;
+        const std::vector<std::string> boxes = record.boxes();
+        for (const std::string& box : boxes)
+            EXPECT_TRUE(designed_box(box)) << "a box the launcher is not made to show: " << box;
+        const bool named_report = fatal && !boxes.empty() && !reported_library(boxes.back()).empty();
+        if (fatal) {
+            EXPECT_TRUE(named_report && run.failure->file_call) << "a fatal report for a call on no library file";
+        }
+
+        const Files after = files_of(installation);
+        check_files(before, after);
+        const bool game_started = !installation.starts().empty();
+        EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
+            << "the game was not started";
+        if (clean_states.insert(fingerprint(after)).second)
+            check_clean_run(installation, after);
+    }
+
+    // The calls of a run in which nothing fails.
+    std::vector<TracedCall> census() const
+    {
+        const SampleInstallation installation;
+        prepare(installation);
+        SweepRecord record;
+        CallTrace trace(record.action());
+        ChildProcess launcher;
+        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
+        EXPECT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        EXPECT_EQ(record.boxes(), std::vector<std::string>{});
+        EXPECT_EQ(installation.starts().size(), 1u);
+        return trace.calls();
+    }
+};
+
+class LauncherSweep : public ::testing::TestWithParam<LauncherState> {};
+
+TEST_P(LauncherSweep, EveryCallFailedInTurnLosesNothing)
+{
+    const LauncherRuns runs{GetParam()};
+    const std::vector<TracedCall> census = runs.census();
+    ASSERT_FALSE(HasFailure()) << "the run without failures";
+    const SweepPlan plan = plan_sweep(call_points(census, census.size()));
+    EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
+    ASSERT_GT(plan.failable_points, 0u);
+
+    std::set<std::string> clean_states;
+    const SweepResult result = run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) {
+        runs.run_failing(run, record, clean_states);
+    });
+    EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
+    report_sweep("Velmora.exe", GetParam().name, plan, result.points_failed, !HasFailure());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherSweep, ::testing::ValuesIn(states),
+                         [](const ::testing::TestParamInfo<LauncherState>& state) {
+                             return test_name_of(state.param.name);
+                         });
+
+// The runs of the sweep that found a fault, kept by name.
+TEST(LauncherSweepRows, FailuresThatOnceLostALibrary)
+{
+    const struct {
+        const char* title;
+        const LauncherState& state;
+        const char* function;
+        int number;
+    } rows[] = {
+        {"the first-install check does not see the library that is there", states[2], "FindFirstFileA", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const SweepRun run = run_of_call(row.function, row.number);
+        SweepRecord record(&run);
+        std::set<std::string> clean_states;
+        LauncherRuns{row.state}.run_failing(run, record, clean_states);
+        EXPECT_TRUE(record.failed()) << "the call was never made";
+    }
+}
+}

@@ -1,0 +1,307 @@
+// Every call Quensel.exe makes to Windows, failed in turn, from its start to
+// the player's "Launch Game" or "Cancel": VIDEO.DAT keeps its bytes or takes
+// the player's choice, the installation key is never written, the dialog
+// shows where the player sees it, and the launcher starts when asked to.
+#include "call_sweep.h"
+#include "resources/resource.h"
+#include "sample_installation.h"
+#include "scoped_state.h"
+#include "video_settings.h"
+#include "window_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+constexpr char small_mode[] = "800 x 600 (32bits) - 60Hz";
+constexpr char default_mode[] = "1024 x 768 (32bits) - 60Hz";
+const std::set<std::string> designed_boxes = {"You haven't installed DirectX 9.0c", "You haven't installed Velmora"};
+
+std::string stored_bytes(const VideoSettings& settings)
+{
+    return std::string(reinterpret_cast<const char*>(&settings), sizeof settings);
+}
+
+const std::string stored_choice = stored_bytes({1024, 768, 32, 60, 1});
+// The player's pick: the small mode without hardware performance.
+const std::string picked_choice = stored_bytes({800, 600, 32, 60, 0});
+// What "Launch Game" stores when there was nothing to pick and no stored choice.
+const std::string default_choice = stored_bytes({1024, 768, 32, 0, 1});
+
+struct SettingsState {
+    const char* name;
+    bool stored;
+    bool launch;
+};
+
+const SettingsState states[] = {
+    {"launch-with-stored-choice", true, true},
+    {"launch-without-stored-choice", false, true},
+    {"cancel", true, false},
+};
+
+// The display-mode entry and hardware-performance position a record selects
+// when the dialog opens: its own where it is a whole record (no entry when
+// its mode is not offered), else the defaults.
+std::pair<std::string, int> preselection(const std::optional<std::string>& bytes,
+                                         const std::vector<std::string>& modes)
+{
+    if (!bytes || bytes->size() != sizeof(VideoSettings))
+        return {default_mode, 0};
+    VideoSettings settings{};
+    std::memcpy(&settings, bytes->data(), sizeof settings);
+    char mode[64];
+    std::snprintf(mode, sizeof mode, "%u x %u (32bits) - %uHz", settings.width, settings.height,
+                  settings.refresh_rate);
+    const bool offered = std::find(modes.begin(), modes.end(), mode) != modes.end();
+    return {offered ? mode : "", settings.hardware_performance == 0 ? 1 : 0};
+}
+
+std::string selected_mode(HWND dialog)
+{
+    const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
+    const int position = selected_entry(dialog, IDC_DISPLAY_MODES);
+    return position >= 0 && static_cast<std::size_t>(position) < entries.size() ? entries[position] : "";
+}
+
+bool inside_work_area(HWND dialog)
+{
+    RECT place{};
+    RECT work_area{};
+    return GetWindowRect(dialog, &place) && SystemParametersInfoA(SPI_GETWORKAREA, 0, &work_area, 0)
+           && place.left >= work_area.left && place.top >= work_area.top && place.right <= work_area.right
+           && place.bottom <= work_area.bottom;
+}
+
+// What the player did in one run's dialog.
+struct PlayerTurn {
+    bool dialog_opened = false;
+    // The failing call came before the player pressed the button.
+    bool failed_before_press = false;
+    // How many calls the program had made when the player pressed it.
+    std::size_t calls_before_press = 0;
+    // What the dialog showed chosen at "Launch Game": the display-mode
+    // entry ("" for none) and the hardware-performance position (-1 for none).
+    std::string mode;
+    int performance = -1;
+};
+
+// The record "Launch Game" stores for what the dialog showed: the chosen
+// entries, and for a list with nothing chosen, that part of `base`.
+std::string stored_for(const PlayerTurn& turn, const std::string& base)
+{
+    VideoSettings settings{};
+    std::memcpy(&settings, base.data(), sizeof settings);
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned refresh_rate = 0;
+    const int fields = std::sscanf(turn.mode.c_str(), "%u x %u (32bits) - %uHz", &width, &height, &refresh_rate);
+    if (fields >= 2) {
+        settings.width = width;
+        settings.height = height;
+        settings.refresh_rate = fields == 3 ? refresh_rate : 0;
+    }
+    settings.bits_per_pixel = 32;
+    if (turn.performance >= 0)
+        settings.hardware_performance = turn.performance == 0 ? 1 : 0;
+    return stored_bytes(settings);
+}
+
+// Runs of the settings tool in one state, each in an installation of its own.
+struct SettingsRuns {
+    const SettingsState& state;
+    const InstallKey key;
+
+    void prepare(const SampleInstallation& installation) const
+    {
+        key.install(installation.path());
+        // The launcher's stand-in records its start.
+        copy_file(build_file("sample_program.exe"), installation.file("Velmora.exe"));
+        if (state.stored)
+            write_file(installation.file("VIDEO.DAT"), stored_choice);
+    }
+
+    // The player picks the small mode without hardware performance, where
+    // the lists offer them, and presses "Launch Game"; or presses "Cancel".
+    // A dialog still open after that is closed, as a player would.
+    void play(ChildProcess& tool, HWND dialog, const CallTrace& trace, SweepRecord& record, PlayerTurn& turn) const
+    {
+        turn.dialog_opened = true;
+        EXPECT_TRUE(inside_work_area(dialog)) << "the dialog lies outside the work area";
+        if (state.launch) {
+            const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
+            const auto small = std::find(modes.begin(), modes.end(), small_mode);
+            if (small != modes.end())
+                choose_entry(dialog, IDC_DISPLAY_MODES, static_cast<int>(small - modes.begin()));
+            if (list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size() == 2)
+                choose_entry(dialog, IDC_HARDWARE_PERFORMANCE, 1);
+            turn.mode = selected_mode(dialog);
+            turn.performance = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+        }
+        turn.failed_before_press = record.failed();
+        turn.calls_before_press = trace.calls().size();
+        record.mark();
+        press_button(dialog, state.launch ? IDC_LAUNCH_GAME : IDC_CANCEL);
+        if (!tool.wait(3000) && IsWindowVisible(dialog))
+            press_button(dialog, IDC_CANCEL);
+    }
+
+    void check_settings_file(const SweepRun& run, const std::optional<std::string>& before,
+                             const PlayerTurn& turn, const SampleInstallation& installation) const
+    {
+        const std::optional<std::string> after = installation.contents("VIDEO.DAT");
+        if (after == before)
+            return;
+        ASSERT_TRUE(after.has_value()) << "VIDEO.DAT was removed";
+        if (after->size() < sizeof(VideoSettings)) {
+            EXPECT_EQ(run.point.function, "WriteFile") << "VIDEO.DAT was cut short without a failed write";
+            return;
+        }
+        EXPECT_TRUE(state.launch) << "VIDEO.DAT was written without \"Launch Game\"";
+        // A list with nothing chosen keeps the stored part, or the default
+        // one where the stored choice could not be read.
+        const bool choice = (before && *after == stored_for(turn, *before)) || *after == stored_for(turn, default_choice);
+        EXPECT_TRUE(choice) << "VIDEO.DAT holds neither its previous bytes nor the new choice";
+    }
+
+    // The next clean start opens the dialog with the stored choice or the defaults.
+    void check_clean_start(const SampleInstallation& installation) const
+    {
+        installation.forget_starts();
+        ChildProcess tool;
+        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+        const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
+        ASSERT_NE(dialog, nullptr) << "the clean start shows no dialog";
+        const std::pair<std::string, int> expected =
+            preselection(installation.contents("VIDEO.DAT"), list_entries(dialog, IDC_DISPLAY_MODES));
+        EXPECT_EQ(selected_mode(dialog), expected.first) << "the clean start";
+        EXPECT_EQ(selected_entry(dialog, IDC_HARDWARE_PERFORMANCE), expected.second) << "the clean start";
+        press_button(dialog, IDC_CANCEL);
+        ASSERT_TRUE(tool.wait_for_all());
+        EXPECT_EQ(tool.exit_code(), 0u);
+        EXPECT_TRUE(installation.starts().empty());
+    }
+
+    // One run with the call failing. A VIDEO.DAT that a clean start already
+    // met is not met again.
+    void run_failing(const SweepRun& run, SweepRecord& record, std::set<std::optional<std::string>>& clean_files) const
+    {
+        SCOPED_TRACE(run.name());
+        const SampleInstallation installation;
+        prepare(installation);
+        const std::optional<std::string> before = installation.contents("VIDEO.DAT");
+        const std::string key_before = key.values();
+        CallTrace trace(record.action());
+        ChildProcess tool;
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
+        PlayerTurn turn;
+        if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
+            play(tool, dialog, trace, record, turn);
+        if (!tool.wait_for_all()) {
+            ADD_FAILURE() << "the settings tool did not end";
+            return;
+        }
+        EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
+        for (const std::string& box : record.boxes())
+            EXPECT_EQ(designed_boxes.count(box), 1u) << "a box the tool is not made to show: " << box;
+        EXPECT_EQ(key.values(), key_before) << "the installation key was written";
+        check_settings_file(run, before, turn, installation);
+
+        const std::vector<ProgramStart> started = installation.starts();
+        const std::size_t starts = started.size();
+        // Where the installation directory cannot be made current, the
+        // launcher inherits the player's folder, as the tool's own.
+        const std::string folder =
+            run.point.function == "SetCurrentDirectoryA" ? installation.desktop() : installation.path();
+        for (const ProgramStart& start : started)
+            EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
+        if (state.launch && turn.dialog_opened && turn.failed_before_press) {
+            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher";
+        } else if (!state.launch || !turn.dialog_opened) {
+            EXPECT_EQ(starts, 0u) << "a program was started without \"Launch Game\"";
+        }
+        if (clean_files.insert(installation.contents("VIDEO.DAT")).second)
+            check_clean_start(installation);
+    }
+
+    // The calls of a run in which nothing fails, and how many came before
+    // the player's last action.
+    std::vector<TracedCall> census(std::size_t& mark) const
+    {
+        const SampleInstallation installation;
+        prepare(installation);
+        SweepRecord record;
+        CallTrace trace(record.action());
+        ChildProcess tool;
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
+        const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
+        EXPECT_NE(dialog, nullptr);
+        PlayerTurn turn;
+        if (dialog != nullptr)
+            play(tool, dialog, trace, record, turn);
+        EXPECT_TRUE(tool.wait_for_all());
+        EXPECT_EQ(tool.exit_code(), 0u);
+        EXPECT_EQ(record.boxes(), std::vector<std::string>{});
+        EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u);
+        EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
+        mark = turn.calls_before_press;
+        return trace.calls();
+    }
+};
+
+class SettingsSweep : public ::testing::TestWithParam<SettingsState> {};
+
+TEST_P(SettingsSweep, EveryCallFailedInTurnKeepsTheChoiceAndTheKey)
+{
+    const SettingsRuns runs{GetParam(), {}};
+    std::size_t mark = 0;
+    const std::vector<TracedCall> census = runs.census(mark);
+    ASSERT_FALSE(HasFailure()) << "the run without failures";
+    const SweepPlan plan = plan_sweep(call_points(census, mark));
+    EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
+    ASSERT_GT(plan.failable_points, 0u);
+
+    std::set<std::optional<std::string>> clean_files;
+    const SweepResult result = run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) {
+        runs.run_failing(run, record, clean_files);
+    });
+    EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
+    report_sweep("Quensel.exe", GetParam().name, plan, result.points_failed, !HasFailure());
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsTool, SettingsSweep, ::testing::ValuesIn(states),
+                         [](const ::testing::TestParamInfo<SettingsState>& state) {
+                             return test_name_of(state.param.name);
+                         });
+
+// The runs of the sweep that found a fault, kept by name.
+TEST(SettingsSweepRows, FailuresThatOnceMisplacedTheDialogOrTheChoice)
+{
+    // The 32-bit headers make SetWindowLongPtrA SetWindowLongA.
+    const char* const set_window_long = sizeof(void*) == 8 ? "SetWindowLongPtrA" : "SetWindowLongA";
+    const struct {
+        const char* title;
+        const SettingsState& state;
+        const char* function;
+        int number;
+    } rows[] = {
+        {"the dialog's own place cannot be read while it is centred", states[0], "GetWindowRect", 1},
+        {"the work area cannot be read while the dialog is centred", states[0], "SystemParametersInfoA", 1},
+        {"the dialog cannot keep its object, and would answer no button", states[0], set_window_long, 1},
+        {"\"Launch Game\" cannot have the display-mode list", states[0], "GetDlgItem", 5},
+        {"\"Launch Game\" cannot have the hardware-performance list", states[0], "GetDlgItem", 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const SweepRun run = run_of_call(row.function, row.number);
+        SweepRecord record(&run);
+        std::set<std::optional<std::string>> clean_files;
+        SettingsRuns{row.state, {}}.run_failing(run, record, clean_files);
+        EXPECT_TRUE(record.failed()) << "the call was never made";
+    }
+}
+}

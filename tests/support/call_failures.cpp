@@ -1,0 +1,95 @@
+#include "call_failures.h"
+
+#include <shellapi.h>
+
+namespace {
+constexpr ULONG_PTR failed_handle = static_cast<ULONG_PTR>(-1);
+constexpr char no_result[] = "it returns nothing";
+
+// Every system function the programs call, as the sweep fails it.
+constexpr CallFailure failures[] = {
+    // Files: a sharing violation or a denied access, a full disk for
+    // writes, a damaged disk for reads.
+    {"CreateFileA", failed_handle, ERROR_SHARING_VIOLATION, 7, true, ""},
+    {"ReadFile", FALSE, ERROR_CRC, 5, true, ""},
+    {"WriteFile", FALSE, ERROR_DISK_FULL, 5, true, ""},
+    {"CopyFileA", FALSE, ERROR_DISK_FULL, 3, true, ""},
+    {"MoveFileA", FALSE, ERROR_SHARING_VIOLATION, 2, true, ""},
+    {"DeleteFileA", FALSE, ERROR_ACCESS_DENIED, 1, true, ""},
+    {"GetFileAttributesA", INVALID_FILE_ATTRIBUTES, ERROR_ACCESS_DENIED, 1, true, ""},
+    {"SetFileAttributesA", FALSE, ERROR_ACCESS_DENIED, 2, true, ""},
+    {"FindFirstFileA", failed_handle, ERROR_ACCESS_DENIED, 2, true, ""},
+    {"GetFileSize", INVALID_FILE_SIZE, ERROR_ACCESS_DENIED, 2, true, ""},
+    {"SetFilePointer", INVALID_SET_FILE_POINTER, ERROR_ACCESS_DENIED, 4, true, ""},
+    {"SetCurrentDirectoryA", FALSE, ERROR_ACCESS_DENIED, 1, true, ""},
+    {"FindClose", FALSE, ERROR_INVALID_HANDLE, 1, false, ""},
+    {"CloseHandle", FALSE, ERROR_INVALID_HANDLE, 1, false, ""},
+    // Libraries: no memory left to map one, or its start-up failed.
+    {"LoadLibraryA", 0, ERROR_NOT_ENOUGH_MEMORY, 1, false, ""},
+    {"FreeLibrary", FALSE, ERROR_INVALID_HANDLE, 1, false, ""},
+    {"GetProcAddress", 0, ERROR_PROC_NOT_FOUND, 2, false, ""},
+    {"GetModuleHandleA", 0, ERROR_MOD_NOT_FOUND, 1, false, ""},
+    {"GetModuleFileNameA", 0, ERROR_NOT_ENOUGH_MEMORY, 3, false, ""},
+    {"SetDefaultDllDirectories", FALSE, ERROR_INVALID_PARAMETER, 1, false, ""},
+    {"SetDllDirectoryA", FALSE, ERROR_INVALID_PARAMETER, 1, false, ""},
+    {"Direct3DCreate9", 0, NO_ERROR, 1, false, ""},
+    // Other programs.
+    {"WinExec", 0, ERROR_NOT_ENOUGH_MEMORY, 2, false, ""},
+    {"CreateProcessA", FALSE, ERROR_ACCESS_DENIED, 10, false, ""},
+    {"ShellExecuteA", SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED, 6, false, ""},
+    {"GetVersionExA", FALSE, ERROR_INSUFFICIENT_BUFFER, 1, false, ""},
+    // The registry: the key or value may not be read.
+    {"RegOpenKeyExA", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 5, false, ""},
+    {"RegQueryValueExA", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, 6, false, ""},
+    {"RegCloseKey", ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE, 1, false, ""},
+    // Windows, dialogs and resources.
+    {"DialogBoxParamA", failed_handle, ERROR_NOT_ENOUGH_MEMORY, 5, false, ""},
+    {"EndDialog", FALSE, ERROR_INVALID_WINDOW_HANDLE, 2, false, ""},
+    {"GetActiveWindow", 0, NO_ERROR, 0, false, ""},
+    {"GetDlgItem", 0, ERROR_CONTROL_ID_NOT_FOUND, 2, false, ""},
+    {"GetWindow", 0, ERROR_INVALID_WINDOW_HANDLE, 2, false, ""},
+    {"GetWindowLongA", 0, ERROR_INVALID_WINDOW_HANDLE, 2, false, ""},
+    {"GetWindowLongPtrA", 0, ERROR_INVALID_WINDOW_HANDLE, 2, false, ""},
+    {"SetWindowLongA", 0, ERROR_INVALID_WINDOW_HANDLE, 3, false, ""},
+    {"SetWindowLongPtrA", 0, ERROR_INVALID_WINDOW_HANDLE, 3, false, ""},
+    {"GetWindowRect", FALSE, ERROR_INVALID_WINDOW_HANDLE, 2, false, ""},
+    {"SetWindowPos", FALSE, ERROR_ACCESS_DENIED, 7, false, ""},
+    {"SystemParametersInfoA", FALSE, ERROR_ACCESS_DENIED, 4, false, ""},
+    {"LoadIconA", 0, ERROR_NOT_ENOUGH_MEMORY, 2, false, ""},
+    {"LoadStringA", 0, ERROR_RESOURCE_NAME_NOT_FOUND, 4, false, ""},
+    {"MessageBoxA", 0, ERROR_NOT_ENOUGH_MEMORY, 4, false, ""},
+    // The C runtime: no block to be had, no room for another exit handler.
+    {"malloc", 0, NO_ERROR, 0, false, ""},
+    {"_onexit", 0, NO_ERROR, 0, false, ""},
+    // What cannot fail.
+    {"SendMessageA", 0, NO_ERROR, 4, false,
+     "it returns what the window's procedure answers; the programs send only to their own "
+     "windows, and a control that is missing is GetDlgItem's failure"},
+    {"ShowCursor", 0, NO_ERROR, 1, false, "it returns the new display count, whatever it is"},
+    {"GetCommandLineA", 0, NO_ERROR, 0, false, "it returns the process's own command line"},
+    {"GetStartupInfoA", 0, NO_ERROR, 1, false, no_result},
+    {"OutputDebugStringA", 0, NO_ERROR, 1, false, no_result},
+    {"GetLastError", 0, NO_ERROR, 0, false, "it returns the thread's last error"},
+    {"SetLastError", 0, NO_ERROR, 1, false, no_result},
+    {"SetErrorMode", 0, NO_ERROR, 1, false, "it returns the previous mode"},
+    {"exit", 0, NO_ERROR, 0, false, "it does not return"},
+    {"free", 0, NO_ERROR, 0, false, no_result},
+    {"memchr", 0, NO_ERROR, 0, false, "it only reads memory it is given"},
+    {"memcmp", 0, NO_ERROR, 0, false, "it only reads memory it is given"},
+    {"memcpy", 0, NO_ERROR, 0, false, "it only copies memory it is given"},
+    {"strchr", 0, NO_ERROR, 0, false, "it only reads memory it is given"},
+    {"strlen", 0, NO_ERROR, 0, false, "it only reads memory it is given"},
+    {"_vsnprintf", 0, NO_ERROR, 0, false,
+     "its one failure, a text longer than the buffer, follows from its arguments "
+     "(the bounded formatter's own tests make it)"},
+};
+}
+
+const CallFailure* call_failure(const std::string& function)
+{
+    for (const CallFailure& failure : failures) {
+        if (function == failure.function)
+            return &failure;
+    }
+    return nullptr;
+}

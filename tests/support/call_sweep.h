@@ -1,0 +1,104 @@
+#pragma once
+
+// A sweep fails every call that a program's own code makes to a system DLL,
+// one run per call point, and the test checks after each run what a player
+// relies on. The census, a run in which nothing fails, says which calls
+// there are.
+#include "call_failures.h"
+#include "call_trace.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A call site in the program with the function it calls there, how many
+// times a run called it, and how many of those calls came after the
+// player's last action (the run's mark).
+struct CallPoint {
+    std::string function;
+    ULONG_PTR site = 0;
+    int calls = 0;
+    int calls_after_mark = 0;
+};
+
+// A call point's site that stands for every site of its function: a run
+// named in a test fails the function's call of that number, wherever made.
+constexpr ULONG_PTR any_site = 0;
+
+// The call points of a run, in the order they were first reached; the mark
+// is the number of calls made before the player's last action.
+std::vector<CallPoint> call_points(const std::vector<TracedCall>& calls, std::size_t mark);
+
+// One run of a sweep: this call of this call point fails. A dialog's
+// messages reach some call points a varying number of times while it waits
+// for the player, so a last call that comes after the player's last action
+// is counted from that action, where the program's course is fixed.
+struct SweepRun {
+    CallPoint point;
+    int number = 1;
+    bool after_mark = false;
+    const CallFailure* failure = nullptr;
+    // How the test names the run: function, site and which call.
+    std::string name() const;
+};
+
+// The run that fails the function's call of that number, wherever made, as
+// the table fails it.
+SweepRun run_of_call(const std::string& function, int number);
+
+// The runs a census asks for: each call point of a function that can fail,
+// failed at its first call, and also at its last where it is called more
+// than once. Functions that cannot fail, and any the table does not list,
+// are named.
+struct SweepPlan {
+    std::vector<SweepRun> runs;
+    std::size_t failable_points = 0;
+    std::vector<std::string> cannot_fail;
+    std::vector<std::string> unlisted;
+};
+SweepPlan plan_sweep(const std::vector<CallPoint>& points);
+
+// What one traced run saw: the boxes the program showed, answered at once
+// as a player would (No to a question, OK otherwise), and whether the call
+// it was to fail did.
+class SweepRecord {
+public:
+    // Fails the run's call, when given one, and answers the boxes.
+    explicit SweepRecord(const SweepRun* run = nullptr) : run_(run) {}
+    CallTrace::Action action();
+    // The test calls it as the player takes the last action.
+    void mark();
+
+    bool failed() const { return failed_; }
+    std::vector<std::string> boxes() const;
+
+private:
+    const SweepRun* run_;
+    std::atomic<bool> failed_{false};
+    mutable std::mutex mutex_;
+    int calls_of_point_ = 0;
+    int calls_at_mark_ = -1;
+    std::vector<std::string> boxes_;
+};
+
+// How a sweep went: the call points whose every planned run failed their
+// call, and the runs that never reached theirs.
+struct SweepResult {
+    std::size_t points_failed = 0;
+    std::vector<std::string> never_reached;
+};
+
+// Runs each of the plan's runs in turn, with a record of its own; the
+// run's checks are the test's.
+SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing);
+
+// A state's name as a test's name: its letters and digits.
+std::string test_name_of(const std::string& state);
+
+// Prints the census of one program and state, and the sweep's line, which
+// also goes to sweep.log beside the test programs for the test command:
+//   sweep i686 Velmora.exe first-install: 41 call points, 41 failed in turn, every check held
+void report_sweep(const std::string& program, const std::string& state, const SweepPlan& plan,
+                  std::size_t points_failed, bool every_check_held);
