@@ -35,32 +35,6 @@ DIALOG_NAMES = {"empty_dialog": "empty-dialog baseline", "same_work": "same-work
 DIALOG_RATIOS = [("quensel", "same_work"), ("quensel", "empty_dialog"), ("same_work", "empty_dialog")]
 # The most the targets allow of Quensel.exe's ratios.
 DIALOG_LIMITS = {("quensel", "same_work"): 1.05, ("quensel", "empty_dialog"): 1.5}
-# Where the dialogs' time goes step by step, from a profile made once: no
-# run of the benchmarks can measure it without changing what it measures.
-PROFILE_NOTES = [
-    "- A profile of the three dialogs (the x86_64 build under Wine 8 on a 2-core AMD EPYC "
-    "machine, 2026-12-14) splits that time. Instrumented copies of the programs, built outside the repository, noted a "
-    "time stamp and the process's CPU time at each step (medians of 15 pinned rounds on a "
-    "nearly idle machine: Quensel.exe 757 ms, same-work 742 ms, empty dialog 690 ms); the Wine "
-    "server's request trace (`wineserver -d1`) counted each step's requests from the main "
-    "thread (about 3,960, 3,880 and 2,930); `perf sched` recorded where each process ran.",
-    "  - In all three: the process up to WinMain 100 ms, loading d3d9.dll 58 ms, and "
-    "`Direct3DCreate9` 490 ms, 430 ms of it CPU time in the program (wined3d setting up "
-    "OpenGL on Mesa's software renderer): most of each dialog's time and of its noise.",
-    "  - What the same work adds to the empty dialog: the template's controls and picture "
-    "43 ms (the empty frame 7 ms); a full-screen `CheckDeviceType` for each of the two "
-    "offered modes (800 × 600 and 1024 × 768), for which Wine looks the desktop's display "
-    "modes up again, 258 server requests and 8.5 ms each, beside the 8.7 ms of counting the "
-    "modes that both do; showing the dialog until the timer finds both lists 24 ms (the empty "
-    "frame 14 ms).",
-    "  - Quensel.exe's own steps: 5 ms and about 80 requests (the icon 3.4 ms, VIDEO.DAT with "
-    "its directory from the registry 0.9 ms, centring 0.7 ms, the installation check 0.3 ms).",
-    "  - Unpinned, the program and the Wine server hand over about 1,550 times during the "
-    "device checks, nearly always across the two CPUs, and each wake-up then waits 8 to 11 µs "
-    "instead of 1 to 2 µs. Quensel.exe's dialog took as long as pinned (about 850 ms in 6 "
-    "rounds either way, Mesa's threads using the second CPU), but the per-round ratio Quensel.exe / "
-    "same-work spread five times as wide (interquartile range 0.105 against 0.019).",
-]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "advapi32.dll", "gdi32.dll", "msvcrt.dll"}
 # Each program without its resources: Quensel.exe must carry its 360 KB picture.
 SHIPPED_LIMIT = 64 * KIB
@@ -464,7 +438,10 @@ def main():
           f"(controls and picture, device checks, list entries) {shared.median:+.1f} ms over the "
           f"empty dialog; and the empty dialog's own {ms(dialogs['empty_dialog'].median)} ms: "
           f"starting a Windows program, loading Direct3D 9 and creating its object.")
-    out.extend(PROFILE_NOTES)
+    # A profile made once splits that time step by step; no run of the
+    # benchmarks can measure it without changing what it measures.
+    write("- Where each dialog's time goes step by step, from a profile made once: "
+          "[benchmarks/README.md, A profile of the dialogs](README.md#a-profile-of-the-dialogs).")
     size, resources, _ = shipped_figures["Quensel.exe"]
     picture = REPOSITORY / "settings" / "resources" / "background.bmp"
     write(f"- Quensel.exe is {size:,} bytes because of its resources ({resources:,} bytes), "
