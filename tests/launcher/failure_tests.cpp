@@ -57,14 +57,14 @@ TEST(LauncherFailure, ABuildAnotherProgramIsStillWritingIsNeverInstalled)
 
     // The writing begins once the probe has freed the build: half of it is
     // written so far.
+    const LONG written = static_cast<LONG>(library_bytes(LibraryBytes::accepts_a).size() / 2);
     ScopedHandle updater;
     const StopAt at_open{"kernel32.dll", "CreateFileA",
                          [&](StoppedCall& call) {
                              if (updater || call.text_argument(0) != build)
                                  return;
                              updater = hold_for_writing(build);
-                             SetFilePointer(updater.get(), static_cast<LONG>(library_bytes(LibraryBytes::accepts_a).size() / 2),
-                                            nullptr, FILE_BEGIN);
+                             SetFilePointer(updater.get(), written, nullptr, FILE_BEGIN);
                              SetEndOfFile(updater.get());
                          },
                          true};
