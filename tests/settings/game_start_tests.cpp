@@ -43,6 +43,16 @@ struct SettingsTool {
         }
         return -1;
     }
+    // Where the defaults put the selection: on the last 1024 x 768 mode.
+    int default_position() const
+    {
+        const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            if (entries[i].rfind("1024 x 768", 0) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     void choose_mode(const std::string& entry) { choose_entry(dialog, IDC_DISPLAY_MODES, position_of(entry)); }
     // The player's usual change: the small mode without hardware performance.
     void choose_small_mode_without_performance()
@@ -284,15 +294,31 @@ TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
     expect_game_started_by_the_launcher(*stored);
 }
 
-TEST_F(GameStartChain, TheStoredChoiceIsPreselected)
+// A VIDEO.DAT that another program is still writing (a file restore, a
+// second tool) may be half written: it is not read, and the defaults show.
+TEST_F(GameStartChain, TheStoredChoiceIsPreselectedUnlessItIsStillBeingWritten)
 {
-    write_file(settings_file(), stored_bytes({800, 600, 32, 60, 0}));
-    SettingsTool tool;
-    open(tool);
-    EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), tool.position_of(small_mode));
-    EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 1);
-    press_button(tool.dialog, IDC_CANCEL);
-    tool.expect_finished();
+    const struct {
+        const char* title;
+        bool being_written;
+    } cases[] = {
+        {"stored", false},
+        {"still being written: the defaults", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        write_file(settings_file(), stored_bytes({800, 600, 32, 60, 0}));
+        const ScopedHandle writer = c.being_written ? hold_for_writing(settings_file()) : ScopedHandle();
+        ASSERT_EQ(static_cast<bool>(writer), c.being_written);
+        SettingsTool tool;
+        open(tool);
+        const int mode = c.being_written ? tool.default_position() : tool.position_of(small_mode);
+        ASSERT_GE(mode, 0);
+        EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), mode);
+        EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), c.being_written ? 0 : 1);
+        press_button(tool.dialog, IDC_CANCEL);
+        tool.expect_finished();
+    }
 }
 
 TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
