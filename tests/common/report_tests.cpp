@@ -114,7 +114,7 @@ TEST_F(ReadRetry, NoGivesUp)
     EXPECT_FALSE(reading.get());
 }
 
-TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
+TEST(FatalError, TellsTheDebuggerShowsItsBoxThenEndsThroughTheRuntimesExit)
 {
     TempDir markers;
     std::vector<UINT> box_styles;
@@ -127,12 +127,15 @@ TEST(FatalError, ShowsItsBoxTellsTheDebuggerThenEndsThroughTheRuntimesExit)
     EXPECT_TRUE(shows_control(box, IDOK));
     EXPECT_FALSE(shows_control(box, IDCANCEL));
     EXPECT_FALSE(probe.wait(200)) << "the process must wait for the player";
+    // A debugger, or a log tool, has the report while the box is up: the
+    // process may be ended there.
+    EXPECT_EQ(probe.debug_output(), (std::vector<std::string>{"Probe 42: failed", "\n"}))
+        << "the debugger must have the report before its box is answered";
 
     press_button(box, IDOK);
     ASSERT_TRUE(probe.wait());
     EXPECT_EQ(probe.exit_code(), fatal_exit_code);
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
-    EXPECT_EQ(probe.debug_output(), (std::vector<std::string>{"Probe 42: failed", "\n"}));
     EXPECT_TRUE(exists(markers / "atexit"));
     EXPECT_TRUE(exists(markers / "destructor"));
 }

@@ -33,16 +33,13 @@ protected:
         copy_file(build_file("sample_program.exe"), installation.file("OTHER.EXE"));
     }
 
-    // Runs the launcher with that whole command line and returns the one start it made.
-    ProgramStart only_start(const std::string& command_line)
+    // Runs the launcher with that whole command line, from the installation directory.
+    void run(const std::string& command_line)
     {
         ChildProcess launcher;
-        EXPECT_TRUE(launcher.start(command_line, installation.path()));
-        EXPECT_TRUE(launcher.wait_for_all());
+        ASSERT_TRUE(launcher.start(command_line, installation.path()));
+        ASSERT_TRUE(launcher.wait_for_all());
         EXPECT_EQ(launcher.exit_code(), 0u);
-        const std::vector<ProgramStart> starts = installation.starts();
-        EXPECT_EQ(starts.size(), 1u);
-        return starts.empty() ? ProgramStart{} : starts.front();
     }
 
     SampleInstallation installation{"My Games\\Velmora 1.00"};
@@ -50,11 +47,8 @@ protected:
 
 TEST_F(LauncherGameStart, WithoutACommandStartsTheGameNormally)
 {
-    const ProgramStart game = only_start(installation.launcher_command());
-    EXPECT_EQ(game.program, installation.file("VLM.EXE"));
-    EXPECT_EQ(game.command_line, "VLM.EXE");
-    EXPECT_EQ(game.directory, installation.path());
-    EXPECT_EQ(game.show, SW_SHOWNORMAL);
+    run(installation.launcher_command());
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 TEST_F(LauncherGameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
@@ -63,12 +57,13 @@ TEST_F(LauncherGameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
         installation.launcher_command("OTHER.EXE -window \"saved game\""),
         "Velmora.exe   OTHER.EXE -window \"saved game\"",
     };
+    ProgramStart other = installation.game_start();
+    other.program = installation.file("OTHER.EXE");
+    other.command_line = "OTHER.EXE -window \"saved game\"";
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         installation.forget_starts();
-        const ProgramStart other = only_start(command);
-        EXPECT_EQ(other.program, installation.file("OTHER.EXE"));
-        EXPECT_EQ(other.command_line, "OTHER.EXE -window \"saved game\"");
-        EXPECT_EQ(other.show, SW_SHOWNORMAL);
+        run(command);
+        EXPECT_EQ(installation.starts(), Starts{other});
     }
 }

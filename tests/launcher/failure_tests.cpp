@@ -9,13 +9,18 @@
 #include <utility>
 
 namespace {
-// The player answers the report that the active library cannot be opened,
-// an error box; the launcher then ends as after any fatal report.
-void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& box_styles)
+// The player answers the report that a library cannot be opened (the active
+// one unless named), an error box; a debugger or a log tool has the report
+// while the box is up. The launcher then ends as after any fatal report.
+void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& box_styles,
+                               const std::string& library = "RVX_87.DLL")
 {
+    const std::string report = "Error opening file " + library + ".";
     const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(message_text(box), "Error opening file RVX_87.DLL.");
+    EXPECT_EQ(message_text(box), report);
+    EXPECT_EQ(launcher.debug_output(), (std::vector<std::string>{report, "\n"}))
+        << "the debugger must have the report while its box is up";
     press_button(box, IDOK);
     ASSERT_TRUE(launcher.wait_for_all());
     EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
@@ -36,9 +41,45 @@ TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
                                         {record_box_styles(box_styles)}));
     answer_cannot_open_report(launcher, box_styles);
-    EXPECT_EQ(launcher.debug_output(),
-              (std::vector<std::string>{"Error opening file RVX_87.DLL.", "\n"}));
-    EXPECT_TRUE(installation.starts().empty()) << "the game must not start";
+    EXPECT_EQ(installation.starts(), Starts{}) << "the game must not start";
+    EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
+}
+
+// An updater, or a file restore, is still writing the chosen build when the
+// launcher comes to read it: it shares reading, not writing. The launcher
+// cannot open the build for a whole read, reports it and starts nothing, and
+// no half-written build becomes the game's library.
+TEST(LauncherFailure, ABuildAnotherProgramIsStillWritingIsNeverInstalled)
+{
+    const SampleInstallation installation;
+    installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+    installation.put("RVX_87.DLL", LibraryBytes::accepts_b);
+    const std::string build = installation.file("RVX_SSE.DLL");
+
+    // The writing begins once the probe has freed the build: half of it is
+    // written so far.
+    const LONG written = static_cast<LONG>(library_bytes(LibraryBytes::accepts_a).size() / 2);
+    ScopedHandle updater;
+    const StopAt at_open{"kernel32.dll", "CreateFileA",
+                         [&](StoppedCall& call) {
+                             if (updater || call.text_argument(0) != build)
+                                 return;
+                             updater = hold_for_writing(build);
+                             SetFilePointer(updater.get(), written, nullptr, FILE_BEGIN);
+                             SetEndOfFile(updater.get());
+                         },
+                         true};
+    std::vector<UINT> box_styles;
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
+                                        {at_open, record_box_styles(box_styles)}));
+    answer_cannot_open_report(launcher, box_styles, build);
+    ASSERT_TRUE(updater) << "the launcher never opened the build";
+    updater.reset();
+    EXPECT_EQ(installation.starts(), Starts{}) << "the game must not start";
+    EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_b))
+        << "the game's library was replaced by " << installation.contents("RVX_87.DLL").value_or("").size()
+        << " bytes";
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
 }
 
@@ -66,7 +107,7 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 // Each copy stops part-way, as on a disk that fills up: what it wrote stays
@@ -93,7 +134,7 @@ TEST(LauncherFailure, ACopyCutShortByAFullDiskLeavesNoPartOfTheLibrary)
     answer_cannot_open_report(launcher, box_styles);
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
-    EXPECT_TRUE(installation.starts().empty()) << "the game must not start without its library";
+    EXPECT_EQ(installation.starts(), Starts{}) << "the game must not start without its library";
 }
 
 TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
@@ -111,8 +152,7 @@ TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     EXPECT_EQ(read_file(elsewhere / "RVX_OLD.DLL"), "someone else's");
-    ASSERT_EQ(installation.starts().size(), 1u);
-    EXPECT_EQ(installation.starts()[0].directory, elsewhere.path());
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start_in(elsewhere.path())});
 }
 
 TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
@@ -138,7 +178,7 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     EXPECT_EQ(read_file(active), library_bytes(LibraryBytes::accepts_b));
     EXPECT_FALSE(exists(directory + "\\RVX_OLD.DLL"));
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 // A library of 4 GiB - 1 bytes: its size's low 32 bits are 0xFFFFFFFF, which
@@ -171,7 +211,7 @@ TEST(LauncherFailure, ALibraryOfFourGibibytesLessOneIsReplaced)
     EXPECT_EQ(size_of("RVX_OLD.DLL"), 0xFFFFFFFFLL);
     ASSERT_EQ(size_of("RVX_87.DLL"), static_cast<long long>(library_bytes(LibraryBytes::accepts_a).size()));
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_a));
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 // Started from another folder (a shortcut's "Start in", a command prompt),
@@ -201,7 +241,7 @@ TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
         EXPECT_TRUE(read_file(elsewhere / "RVX_87.DLL") == library_bytes(LibraryBytes::accepts_c))
             << "the current directory's library was changed";
         EXPECT_FALSE(exists(elsewhere / "RVX_OLD.DLL")) << "the current directory's library was replaced";
-        EXPECT_EQ(installation.starts().size(), 1u);
+        EXPECT_EQ(installation.starts(), Starts{installation.game_start_in(elsewhere.path())});
     }
 }
 
@@ -287,40 +327,54 @@ TEST(LauncherFailure, LibrariesTooBigForABlockAreLeftAsTheyAre)
     EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_a_one_byte_changed))
         << "the installed library was replaced";
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
-// Wine ends a copy whose read of the build fails part-way (a bad sector, a
-// dropped network drive) with success, leaving the library cut short. Such
-// a copy is a failed one: nothing of it stays under the library's name.
+// Wine ends a copy whose read of the build fails (a bad sector, a dropped
+// network drive) with success, leaving the library cut short: empty when the
+// first read fails, the first block when a later one does. Such a copy is a
+// failed one: nothing of it stays under the library's name.
 TEST(LauncherFailure, ACopyWhoseReadFailsIsAFailedCopy)
 {
     const struct {
         const char* title;
         LibraryBytes active_before;
+        int failing_read;
         std::vector<std::string> boxes;
         DWORD exit_code;
-        std::size_t game_starts;
+        bool game_starts;
     } cases[] = {
-        {"the first install: the library cannot be opened", LibraryBytes::none,
-         {"Error opening file RVX_87.DLL."}, fatal_exit_code, 0},
-        {"a swap: the previous library goes back", LibraryBytes::accepts_b, {}, 0, 1},
+        {"the first install, its first read failing: the library cannot be opened", LibraryBytes::none, 1,
+         {"Error opening file RVX_87.DLL."}, fatal_exit_code, false},
+        {"the first install, its second read failing: the library cannot be opened", LibraryBytes::none, 2,
+         {"Error opening file RVX_87.DLL."}, fatal_exit_code, false},
+        {"a swap, its first read failing: the previous library goes back", LibraryBytes::accepts_b, 1, {}, 0, true},
+        {"a swap, its second read failing: the previous library goes back", LibraryBytes::accepts_b, 2, {}, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         const SampleInstallation installation;
-        installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a);
+        installation.put("RVX_SSE.DLL", LibraryBytes::accepts_a_large);
         installation.put("RVX_87.DLL", c.active_before);
 
-        // The first read of every copy fails as a damaged disk's does: the
-        // copy's own reads are made inside the system DLL, not through
-        // KERNEL32's entry.
+        // That read of every copy fails as a damaged disk's does: the copy's
+        // own reads are made inside the system DLL, not through KERNEL32's entry.
         bool copying = false;
-        const StopAt at_copy{"kernel32.dll", "CopyFileA", [&](StoppedCall&) { copying = true; }, true};
+        int reads = 0;
+        int failed = 0;
+        const StopAt at_copy{"kernel32.dll", "CopyFileA",
+                             [&](StoppedCall&) {
+                                 copying = true;
+                                 reads = 0;
+                             },
+                             true};
         const StopAt at_read{"kernelbase.dll", "ReadFile",
                              [&](StoppedCall& call) {
-                                 if (std::exchange(copying, false))
-                                     call.return_now(FALSE, ERROR_CRC, 5);
+                                 if (!copying || ++reads != c.failing_read)
+                                     return;
+                                 copying = false;
+                                 ++failed;
+                                 call.return_now(FALSE, ERROR_CRC, 5);
                              },
                              true};
         std::vector<std::string> boxes;
@@ -329,6 +383,7 @@ TEST(LauncherFailure, ACopyWhoseReadFailsIsAFailedCopy)
                                             {at_copy, at_read, answer_boxes_at_once(boxes)}));
         ASSERT_TRUE(launcher.wait_for_all());
 
+        EXPECT_GE(failed, 1) << "no copy made that many reads";
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(launcher.exit_code(), c.exit_code);
         const std::optional<std::string> active = installation.contents("RVX_87.DLL");
@@ -338,7 +393,7 @@ TEST(LauncherFailure, ACopyWhoseReadFailsIsAFailedCopy)
             EXPECT_TRUE(active == library_bytes(c.active_before))
                 << "the previous library is not back: " << active.value_or("").size() << " bytes";
         EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
-        EXPECT_EQ(installation.starts().size(), c.game_starts);
+        EXPECT_EQ(installation.starts(), c.game_starts ? Starts{installation.game_start()} : Starts{});
     }
 }
 
@@ -376,7 +431,7 @@ TEST_P(FailedRead, AsksWhetherToRetry)
         EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
     else
         EXPECT_EQ(installation.contents("RVX_OLD.DLL"), library_bytes(LibraryBytes::accepts_a));
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 INSTANTIATE_TEST_SUITE_P(LauncherFailure, FailedRead, ::testing::Values(true, false),

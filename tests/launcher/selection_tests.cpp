@@ -85,10 +85,7 @@ void expect_libraries(const SampleInstallation& installation, const Libraries& l
 // The launcher started the game once, from the installation directory.
 void expect_game_started(const SampleInstallation& installation)
 {
-    const std::vector<ProgramStart> starts = installation.starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].command_line, "VLM.EXE");
-    EXPECT_EQ(starts[0].directory, installation.path());
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
 void run_and_expect(const SampleInstallation& installation, const Libraries& after)

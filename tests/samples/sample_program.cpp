@@ -1,16 +1,52 @@
 // A stand-in for the programs the launcher and the settings tool start (the
-// game, the DirectX setup, a planted program): it appends one line saying how
-// and where it was started to the file named by SAMPLE_PROGRAM_LOG:
-// program path, command line, current directory, show code and the platform
-// the system says it is (1 for Windows 95, 98 and Me, 2 for NT), tab-separated.
+// game, the DirectX setup, the launcher itself, a planted program): it
+// appends one line saying how and where it was started to the file named by
+// SAMPLE_PROGRAM_LOG: program path, command line, current directory, show
+// code, the platform the system says it is (1 for Windows 95, 98 and Me, 2
+// for NT) and what it found of VIDEO.DAT in its current directory when it
+// started, tab-separated.
 #include "sample_log_line.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
+namespace {
+// VIDEO.DAT is 17 bytes; a longer file is recorded as far as this goes.
+constexpr DWORD settings_bytes_recorded = 64;
+
+// VIDEO.DAT of the current directory as the game would read it at its start:
+// its bytes in hex, "none", or why it could not be read.
+void record_settings(char (&text)[2 * settings_bytes_recorded + 32])
+{
+    const HANDLE file = CreateFileA("VIDEO.DAT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            std::snprintf(text, sizeof text, "none");
+        else
+            std::snprintf(text, sizeof text, "unreadable, error %lu", error);
+        return;
+    }
+    unsigned char bytes[settings_bytes_recorded] = {};
+    DWORD got = 0;
+    const BOOL read = ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+    CloseHandle(file);
+    if (!read) {
+        std::snprintf(text, sizeof text, "unreadable, error %lu", GetLastError());
+        return;
+    }
+    text[0] = '\0';
+    for (DWORD i = 0; i < got; ++i)
+        std::snprintf(text + 2 * i, sizeof text - 2 * i, "%02x", bytes[i]);
+}
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    char settings[2 * settings_bytes_recorded + 32];
+    record_settings(settings);
     char program[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     char directory[MAX_PATH] = {};
@@ -23,9 +59,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExA(&version);
 
-    char line[4 * MAX_PATH + 64];
-    const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%lu\r\n", program,
-                                     GetCommandLineA(), directory, show, version.dwPlatformId);
+    char line[4 * MAX_PATH + sizeof settings + 64];
+    const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%lu\t%s\r\n", program,
+                                     GetCommandLineA(), directory, show, version.dwPlatformId, settings);
     if (length < 0 || length >= static_cast<int>(sizeof line))
         return 1;
     append_to_sample_log("SAMPLE_PROGRAM_LOG", line, length);

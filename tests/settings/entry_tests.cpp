@@ -47,7 +47,7 @@ protected:
         EXPECT_EQ(message_text(box), text);
         EXPECT_TRUE(shows_control(box, IDOK));
         EXPECT_FALSE(shows_control(box, IDCANCEL));
-        EXPECT_TRUE(installation.starts().empty()) << "nothing starts before the box is closed";
+        EXPECT_EQ(installation.starts(), Starts{}) << "nothing starts before the box is closed";
         press_button(box, IDOK);
         ASSERT_TRUE(tool.wait_for_all());
         EXPECT_EQ(tool.exit_code(), 0u);
@@ -56,18 +56,17 @@ protected:
 
     std::string setup_program() const { return installation.desktop() + "\\DirectX9\\dxsetup.exe"; }
 
-    // Nothing started, or the setup program alone, from the player's folder,
-    // told it runs on this platform, as the tool was.
+    // The setup program as the tool creates it: from the player's folder, as
+    // given, told it runs on this platform, as the tool was, and left to
+    // show itself as the system's default says.
+    ProgramStart setup_start(DWORD platform = VER_PLATFORM_WIN32_NT) const
+    {
+        return {setup_program(), "DirectX9\\dxsetup.exe", installation.desktop(), -1, platform, settings_seen({})};
+    }
+    // Nothing started, or the setup program alone.
     void expect_setup_start(bool started, DWORD platform) const
     {
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_EQ(starts.size(), started ? 1u : 0u);
-        if (!started)
-            return;
-        EXPECT_EQ(starts[0].program, setup_program());
-        EXPECT_EQ(starts[0].command_line, "DirectX9\\dxsetup.exe");
-        EXPECT_EQ(starts[0].directory, installation.desktop());
-        EXPECT_EQ(starts[0].platform, platform);
+        EXPECT_EQ(installation.starts(), started ? Starts{setup_start(platform)} : Starts{});
     }
 
     // Without Direct3D the tool reports it and starts the DirectX setup.
@@ -149,7 +148,7 @@ TEST_F(SettingsToolEntry, Direct3DIsCheckedBeforeTheInstallation)
     key.remove("Version");
     disable_direct3d();
     expect_only_box(directx_missing);
-    EXPECT_TRUE(installation.starts().empty());
+    EXPECT_EQ(installation.starts(), Starts{});
 }
 
 TEST_F(SettingsToolEntry, ARuntimeWithoutItsEntryPointCountsAsMissing)
@@ -157,14 +156,14 @@ TEST_F(SettingsToolEntry, ARuntimeWithoutItsEntryPointCountsAsMissing)
     plant_directx_setup();
     use_fake_direct3d("fake_d3d9_without_create.dll");
     expect_only_box(directx_missing);
-    EXPECT_EQ(installation.starts().size(), 1u);
+    EXPECT_EQ(installation.starts(), Starts{setup_start()});
 }
 
 TEST_F(SettingsToolEntry, WithoutASetupProgramNothingMoreHappens)
 {
     disable_direct3d();
     expect_only_box(directx_missing);
-    EXPECT_TRUE(installation.starts().empty());
+    EXPECT_EQ(installation.starts(), Starts{});
 }
 
 TEST_F(SettingsToolEntry, OnlyVersionOneHundredCountsAsInstalled)
@@ -177,7 +176,7 @@ TEST_F(SettingsToolEntry, OnlyVersionOneHundredCountsAsInstalled)
     }
     key.remove("Version");
     expect_only_box(game_missing);
-    EXPECT_TRUE(installation.starts().empty()) << "the setup program is for DirectX only";
+    EXPECT_EQ(installation.starts(), Starts{}) << "the setup program is for DirectX only";
 }
 
 TEST_F(SettingsToolEntry, WithoutAnInstallationKeyTheGameIsMissing)
@@ -193,6 +192,11 @@ TEST_F(SettingsToolEntry, ASetupThatNeedsElevationIsStartedThroughTheShell)
 {
     plant_directx_setup();
     disable_direct3d();
+    // Named as the shell quotes it, and shown normally, for the player to
+    // see it once the rights are granted.
+    ProgramStart through_the_shell = setup_start();
+    through_the_shell.command_line = "\"DirectX9\\dxsetup.exe\"";
+    through_the_shell.show = SW_SHOWNORMAL;
     constexpr DWORD elevation_required = 740;
     const struct {
         const char* title;
@@ -213,12 +217,7 @@ TEST_F(SettingsToolEntry, ASetupThatNeedsElevationIsStartedThroughTheShell)
                               }};
         expect_only_box(directx_missing, {creating});
         ASSERT_TRUE(refused);
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_EQ(starts.size(), c.started ? 1u : 0u);
-        if (c.started) {
-            EXPECT_EQ(starts[0].program, setup_program());
-            EXPECT_EQ(starts[0].directory, installation.desktop());
-        }
+        EXPECT_EQ(installation.starts(), c.started ? Starts{through_the_shell} : Starts{});
     }
 }
 

@@ -3,6 +3,7 @@
 #include "scoped_state.h"
 #include "resources/resource.h"
 #include "sample_installation.h"
+#include "started_programs.h"
 #include "video_settings.h"
 #include "window_driver.h"
 
@@ -42,6 +43,16 @@ struct SettingsTool {
         }
         return -1;
     }
+    // Where the defaults put the selection: on the last 1024 x 768 mode.
+    int default_position() const
+    {
+        const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
+        for (std::size_t i = entries.size(); i-- > 0;) {
+            if (entries[i].rfind("1024 x 768", 0) == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
     void choose_mode(const std::string& entry) { choose_entry(dialog, IDC_DISPLAY_MODES, position_of(entry)); }
     // The player's usual change: the small mode without hardware performance.
     void choose_small_mode_without_performance()
@@ -67,10 +78,12 @@ protected:
 
     std::string settings_file() const { return installation.file("VIDEO.DAT"); }
 
-    // Starts the tool and waits for its dialog.
-    void open(SettingsTool& tool) const
+    // Starts the tool, debugged when there are stops, and waits for its dialog.
+    void open(SettingsTool& tool, const std::vector<StopAt>& stops = {}) const
     {
-        ASSERT_TRUE(tool.process.start(installation.settings_tool_command(), installation.desktop()));
+        const std::string command = installation.settings_tool_command();
+        ASSERT_TRUE(stops.empty() ? tool.process.start(command, installation.desktop())
+                                  : tool.process.start_debugged(command, installation.desktop(), stops));
         tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
         ASSERT_NE(tool.dialog, nullptr);
     }
@@ -79,22 +92,32 @@ protected:
     {
         copy_file(build_file("sample_program.exe"), installation.file("Velmora.exe"));
     }
-
-    // The launcher ran from the installation directory: the game it started
-    // inherited that directory, and this processor's library is installed.
-    void expect_game_started_by_the_launcher() const
+    // The launcher's stand-in as the tool starts it: maximised, with that
+    // command line, from that directory, where VIDEO.DAT holds those bytes.
+    ProgramStart launcher_start(const std::string& command_line, const std::string& directory,
+                                const std::optional<std::string>& settings) const
     {
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].program, installation.file("VLM.EXE"));
-        EXPECT_EQ(starts[0].directory, installation.path());
+        return {installation.file("Velmora.exe"), command_line, directory, SW_SHOWMAXIMIZED,
+                VER_PLATFORM_WIN32_NT, settings_seen(settings)};
+    }
+
+    // VIDEO.DAT holds the stored choice, the launcher ran from the
+    // installation directory, and the game it started (told it runs on this
+    // platform, as every program here was) inherited that directory and
+    // found the choice there; this processor's library is installed.
+    void expect_game_started_by_the_launcher(const std::string& stored,
+                                             DWORD platform = VER_PLATFORM_WIN32_NT) const
+    {
+        EXPECT_EQ(read_file(settings_file()), stored);
+        ProgramStart game = installation.game_start(stored);
+        game.platform = platform;
+        EXPECT_EQ(installation.starts(), Starts{game});
         EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
         EXPECT_EQ(installation.contents("RVX_OLD.DLL"), library_bytes(LibraryBytes::accepts_c));
     }
 
     // The player's usual game start: the small mode without hardware
-    // performance is stored, and the launcher starts the game, which was
-    // told it runs on this platform, as every program here was.
+    // performance is stored, and the launcher starts the game.
     void launch_the_small_mode_without_performance(DWORD platform) const
     {
         SettingsTool tool;
@@ -102,12 +125,7 @@ protected:
         tool.choose_small_mode_without_performance();
         press_button(tool.dialog, IDC_LAUNCH_GAME);
         tool.expect_finished();
-
-        EXPECT_EQ(read_file(settings_file()), stored_bytes({800, 600, 32, 60, 0}));
-        expect_game_started_by_the_launcher();
-        const std::vector<ProgramStart> starts = installation.starts();
-        ASSERT_FALSE(starts.empty());
-        EXPECT_EQ(starts[0].platform, platform);
+        expect_game_started_by_the_launcher(stored_bytes({800, 600, 32, 60, 0}), platform);
     }
 
     // The player passes the box about Direct3D and launches from the empty lists.
@@ -238,7 +256,7 @@ TEST_F(GameStartChain, LeavingTheDialogStoresAndStartsNothing)
         way.leave(tool.dialog);
         tool.expect_finished();
         EXPECT_EQ(read_file(settings_file()), stored_bytes(previous));
-        EXPECT_TRUE(installation.starts().empty());
+        EXPECT_EQ(installation.starts(), Starts{});
     }
 }
 
@@ -273,18 +291,34 @@ TEST_F(GameStartChain, DefaultBringsBackTheDefaultChoice)
     EXPECT_EQ(settings.height, 768u);
     EXPECT_EQ(settings.bits_per_pixel, 32u);
     EXPECT_EQ(settings.hardware_performance, 1);
-    expect_game_started_by_the_launcher();
+    expect_game_started_by_the_launcher(*stored);
 }
 
-TEST_F(GameStartChain, TheStoredChoiceIsPreselected)
+// A VIDEO.DAT that another program is still writing (a file restore, a
+// second tool) may be half written: it is not read, and the defaults show.
+TEST_F(GameStartChain, TheStoredChoiceIsPreselectedUnlessItIsStillBeingWritten)
 {
-    write_file(settings_file(), stored_bytes({800, 600, 32, 60, 0}));
-    SettingsTool tool;
-    open(tool);
-    EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), tool.position_of(small_mode));
-    EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 1);
-    press_button(tool.dialog, IDC_CANCEL);
-    tool.expect_finished();
+    const struct {
+        const char* title;
+        bool being_written;
+    } cases[] = {
+        {"stored", false},
+        {"still being written: the defaults", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        write_file(settings_file(), stored_bytes({800, 600, 32, 60, 0}));
+        const ScopedHandle writer = c.being_written ? hold_for_writing(settings_file()) : ScopedHandle();
+        ASSERT_EQ(static_cast<bool>(writer), c.being_written);
+        SettingsTool tool;
+        open(tool);
+        const int mode = c.being_written ? tool.default_position() : tool.position_of(small_mode);
+        ASSERT_GE(mode, 0);
+        EXPECT_EQ(selected_entry(tool.dialog, IDC_DISPLAY_MODES), mode);
+        EXPECT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), c.being_written ? 0 : 1);
+        press_button(tool.dialog, IDC_CANCEL);
+        tool.expect_finished();
+    }
 }
 
 TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
@@ -297,24 +331,36 @@ TEST_F(GameStartChain, AStoredModeNoLongerOfferedIsKeptWhenThePlayerPicksNone)
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_EQ(read_file(settings_file()), stored_bytes({1280, 1024, 32, 60, 0}));
-    expect_game_started_by_the_launcher();
+    expect_game_started_by_the_launcher(stored_bytes({1280, 1024, 32, 60, 0}));
 }
 
-TEST_F(GameStartChain, TheLauncherStartsMaximisedFromTheInstallationDirectory)
+// The launcher, and the game after it, find the new choice stored when they
+// start. Whatever the tool started before it stores the choice is let run
+// to its end first, so that it could only have seen the previous choice.
+TEST_F(GameStartChain, TheLauncherStartsMaximisedFromTheInstallationDirectoryOnceTheChoiceIsStored)
 {
     replace_launcher_with_sample();
+    write_file(settings_file(), stored_bytes({1024, 768, 32, 60, 1}));
     SettingsTool tool;
-    open(tool);
+    bool storing = false;
+    const StopAt at_store{"kernel32.dll", "CreateFileA",
+                          [&](StoppedCall& call) {
+                              if (call.argument(1) != GENERIC_WRITE || call.text_argument(0) != settings_file())
+                                  return;
+                              storing = true;
+                              wait_for_programs_started_by(tool.process.id());
+                          },
+                          true};
+    open(tool, {at_store});
+    tool.choose_small_mode_without_performance();
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    const std::vector<ProgramStart> starts = installation.starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, installation.file("Velmora.exe"));
-    EXPECT_EQ(starts[0].command_line, "\"" + installation.file("Velmora.exe") + "\"");
-    EXPECT_EQ(starts[0].directory, installation.path());
-    EXPECT_EQ(starts[0].show, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(storing) << "the choice was never stored";
+    const std::string stored = stored_bytes({800, 600, 32, 60, 0});
+    EXPECT_EQ(read_file(settings_file()), stored);
+    EXPECT_EQ(installation.starts(), Starts{launcher_start("\"" + installation.file("Velmora.exe") + "\"",
+                                                           installation.path(), stored)});
 }
 
 TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundByName)
@@ -326,21 +372,16 @@ TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundBy
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    EXPECT_TRUE(read_file(installation.desktop() + "\\VIDEO.DAT").has_value());
+    const std::optional<std::string> stored = read_file(installation.desktop() + "\\VIDEO.DAT");
+    EXPECT_TRUE(stored.has_value());
     EXPECT_FALSE(exists(settings_file()));
-    const std::vector<ProgramStart> starts = installation.starts();
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].program, installation.file("Velmora.exe"));
-    EXPECT_EQ(starts[0].command_line, "\"Velmora.exe\"");
-    EXPECT_EQ(starts[0].directory, installation.desktop());
-    EXPECT_EQ(starts[0].show, SW_SHOWMAXIMIZED);
+    EXPECT_EQ(installation.starts(), Starts{launcher_start("\"Velmora.exe\"", installation.desktop(), stored)});
 }
 
 TEST_F(GameStartChain, ARuntimeThatYieldsNoDirect3DIsReportedOverTheDialog)
 {
     launch_with_a_runtime_that_yields_no_direct3d();
-    EXPECT_EQ(read_file(settings_file()), stored_bytes({1024, 768, 32, 0, 1}));
-    expect_game_started_by_the_launcher();
+    expect_game_started_by_the_launcher(stored_bytes({1024, 768, 32, 0, 1}));
 }
 
 TEST_F(GameStartChain, WithoutDirect3DTheStoredChoiceIsKept)
@@ -348,8 +389,7 @@ TEST_F(GameStartChain, WithoutDirect3DTheStoredChoiceIsKept)
     const std::string stored = stored_bytes({800, 600, 32, 60, 0});
     write_file(settings_file(), stored);
     launch_with_a_runtime_that_yields_no_direct3d();
-    EXPECT_EQ(read_file(settings_file()), stored);
-    expect_game_started_by_the_launcher();
+    expect_game_started_by_the_launcher(stored);
 }
 
 TEST_F(GameStartChain, APathWithADoubleQuoteStartsNothingFromIt)
@@ -363,10 +403,11 @@ TEST_F(GameStartChain, APathWithADoubleQuoteStartsNothingFromIt)
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    for (const ProgramStart& start : installation.starts())
-        EXPECT_NE(start.program, evil);
-    // As without a recorded directory: the choice goes to the current one.
-    EXPECT_TRUE(read_file(installation.desktop() + "\\VIDEO.DAT").has_value());
+    // As without a recorded directory: the choice goes to the current one,
+    // and the launcher found by name starts the game there; nothing else starts.
+    const std::optional<std::string> stored = read_file(installation.desktop() + "\\VIDEO.DAT");
+    EXPECT_TRUE(stored.has_value());
+    EXPECT_EQ(installation.starts(), Starts{installation.game_start_in(installation.desktop(), stored)});
 }
 
 class GameStartChainWithABlank : public GameStartChain {
@@ -383,7 +424,6 @@ TEST_F(GameStartChainWithABlank, AProgramAtTheUnquotedPrefixNeverRuns)
     press_button(tool.dialog, IDC_LAUNCH_GAME);
     tool.expect_finished();
 
-    for (const ProgramStart& start : installation.starts())
-        EXPECT_NE(start.program, planted);
-    expect_game_started_by_the_launcher();
+    // The game alone, started by the launcher: never the planted program.
+    expect_game_started_by_the_launcher(read_file(settings_file()).value_or(""));
 }

@@ -87,7 +87,8 @@ TEST_F(VideoSettingsFile, ADirectoryOfThatNameIsNotLoaded)
 }
 
 // Another program holding the file keeps the tool from writing it; one that
-// only reads it, as the game does, still lets the tool read the choice.
+// only reads it, as the game does, still lets the tool read the choice. A
+// file another program is still writing is never read: it may be half written.
 TEST_F(VideoSettingsFile, AFileHeldByAnotherProgramIsOnlyReadWhereItSharesReading)
 {
     const VideoSettings unsaved{800, 600, 32, 60, 0};
@@ -99,6 +100,7 @@ TEST_F(VideoSettingsFile, AFileHeldByAnotherProgramIsOnlyReadWhereItSharesReadin
     } cases[] = {
         {"held alone", hold_exclusively, false},
         {"being read", hold_for_reading, true},
+        {"being written, its reading shared", hold_for_writing, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -125,17 +127,24 @@ TEST_F(VideoSettingsFile, ADirectoryRecordedWithATrailingBackslashStillWorks)
 
 TEST_F(VideoSettingsFile, PathsLongerThanAFileNameMayBeAreRefused)
 {
-    // The recorded directory plus "\VIDEO.DAT" comes to 260 characters, then 261.
+    // The recorded directory plus "\VIDEO.DAT" comes to 260 characters, then
+    // 261; both directories are there. Cut to 260, the longer path would name
+    // "VIDEO.DA", a file the game never reads.
     const std::string fits = dir.make_dir(std::string(250 - dir.path().size() - 1, 'd'));
     ASSERT_EQ(fits.size(), 250u);
     key.set("Path", fits);
     video_settings = {1024, 768, 32, 60, 1};
     EXPECT_TRUE(video_settings.save());
+    EXPECT_EQ(read_file(fits + "\\VIDEO.DAT"), example_bytes);
     EXPECT_TRUE(video_settings.load());
 
-    key.set("Path", fits + "e");
+    const std::string too_long = dir.make_dir(std::string(251 - dir.path().size() - 1, 'e'));
+    ASSERT_EQ(too_long.size(), 251u);
+    key.set("Path", too_long);
     EXPECT_FALSE(video_settings.save());
-    EXPECT_FALSE(video_settings.load());
+    EXPECT_FALSE(exists(too_long + "\\VIDEO.DA")) << "the choice was stored under a name cut short";
+    write_file(too_long + "\\VIDEO.DA", example_bytes);
+    EXPECT_FALSE(video_settings.load()) << "the choice was read from a name cut short";
 }
 
 TEST_F(VideoSettingsFile, WithoutARecordedDirectoryTheCurrentOneIsUsed)

@@ -36,6 +36,8 @@ std::string library_bytes(LibraryBytes bytes)
     }
     case LibraryBytes::accepts_a_longer:
         return library_bytes(LibraryBytes::accepts_a) + '\0';
+    case LibraryBytes::accepts_a_large:
+        return library_bytes(LibraryBytes::accepts_a) + std::string(2 << 20, '\x5A');
     }
     return {};
 }
@@ -78,6 +80,17 @@ bool SampleInstallation::read_only(const std::string& name) const
 std::optional<std::string> SampleInstallation::contents(const std::string& name) const
 {
     return read_file(file(name));
+}
+
+ProgramStart SampleInstallation::game_start(const std::optional<std::string>& settings) const
+{
+    return game_start_in(path_, settings);
+}
+
+ProgramStart SampleInstallation::game_start_in(const std::string& directory,
+                                               const std::optional<std::string>& settings) const
+{
+    return {file("VLM.EXE"), "VLM.EXE", directory, SW_SHOWNORMAL, VER_PLATFORM_WIN32_NT, settings_seen(settings)};
 }
 
 std::string SampleInstallation::launcher_command(const std::string& tail) const

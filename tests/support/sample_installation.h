@@ -22,6 +22,9 @@ enum class LibraryBytes {
     old_copy,
     accepts_a_one_byte_changed,
     accepts_a_longer,
+    // The build followed by 2 MiB of data, as large builds are: more than
+    // the first block of any copy.
+    accepts_a_large,
 };
 
 std::string library_bytes(LibraryBytes bytes);
@@ -55,7 +58,13 @@ public:
     // "Start in" or a command prompt.
     bool run_launcher_in(const std::string& directory, ChildProcess& launcher) const;
 
-    std::vector<ProgramStart> starts() const { return read_starts(log_path_); }
+    Starts starts() const { return read_starts(log_path_); }
+    // The game as the launcher starts it: "VLM.EXE" shown normally, on NT,
+    // in that directory (the installation's unless given), where VIDEO.DAT
+    // holds those bytes (none unless given).
+    ProgramStart game_start(const std::optional<std::string>& settings = std::nullopt) const;
+    ProgramStart game_start_in(const std::string& directory,
+                               const std::optional<std::string>& settings = std::nullopt) const;
     void forget_starts() const { remove_tree(log_path_); }
     std::vector<LibraryLoad> library_loads() const { return read_library_loads(library_log_path_); }
 

@@ -35,15 +35,41 @@ std::string field(const std::vector<std::string>& fields, std::size_t index)
 }
 }
 
-std::vector<ProgramStart> read_starts(const std::string& log_path)
+bool operator==(const ProgramStart& a, const ProgramStart& b)
 {
-    std::vector<ProgramStart> starts;
+    return a.program == b.program && a.command_line == b.command_line && a.directory == b.directory
+           && a.show == b.show && a.platform == b.platform && a.settings == b.settings;
+}
+
+void PrintTo(const ProgramStart& start, std::ostream* out)
+{
+    *out << "\n  program " << start.program << "\n  command line [" << start.command_line
+         << "]\n  directory " << start.directory << "\n  show code " << start.show << ", platform "
+         << start.platform << "\n  VIDEO.DAT " << start.settings << "\n";
+}
+
+std::string settings_seen(const std::optional<std::string>& bytes)
+{
+    if (!bytes)
+        return "none";
+    std::string hex;
+    for (const char byte : *bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
+        hex += digits;
+    }
+    return hex;
+}
+
+Starts read_starts(const std::string& log_path)
+{
+    Starts starts;
     for (const std::vector<std::string>& fields : read_log(log_path, "sample program")) {
         const std::string show = field(fields, 3);
         const std::string platform = field(fields, 4);
         starts.push_back({field(fields, 0), field(fields, 1), field(fields, 2),
                           show.empty() ? -1 : std::stoi(show),
-                          platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform))});
+                          platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform)), field(fields, 5)});
     }
     return starts;
 }

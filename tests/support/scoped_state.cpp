@@ -1,21 +1,26 @@
 #include "scoped_state.h"
 
 namespace {
-ScopedHandle hold_shared(const std::string& path, DWORD sharing)
+ScopedHandle hold_shared(const std::string& path, DWORD access, DWORD sharing)
 {
-    return ScopedHandle(CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+    return ScopedHandle(CreateFileA(path.c_str(), access, sharing, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 }
 
 ScopedHandle hold_exclusively(const std::string& path)
 {
-    return hold_shared(path, 0);
+    return hold_shared(path, GENERIC_READ, 0);
 }
 
 ScopedHandle hold_for_reading(const std::string& path)
 {
-    return hold_shared(path, FILE_SHARE_READ);
+    return hold_shared(path, GENERIC_READ, FILE_SHARE_READ);
+}
+
+ScopedHandle hold_for_writing(const std::string& path)
+{
+    return hold_shared(path, GENERIC_WRITE, FILE_SHARE_READ);
 }
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)

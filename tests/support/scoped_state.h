@@ -15,6 +15,9 @@ ScopedHandle hold_exclusively(const std::string& path);
 // A hold on a file by a program that only reads it and lets others read it
 // too: a virus scanner, a backup, the game.
 ScopedHandle hold_for_reading(const std::string& path);
+// A hold on a file by a program still writing it, which lets others read it:
+// an updater, a file restore.
+ScopedHandle hold_for_writing(const std::string& path);
 
 // Sets an environment variable that the programs started afterwards inherit,
 // and restores the previous value when the object goes.
