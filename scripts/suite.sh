@@ -17,11 +17,33 @@ build_both_widths() {
 run_suite() {
     local width=$1 log=$2 status=0
     shift 2
+    rm -f "build/$width/bin/sweep.log"
     "$@" xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log" || status=$?
     passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
     if grep -q 'tests did not run' "$log"; then
         echo "Tests were skipped in the $width run."
         status=1
     fi
+    report_sweeps "$width" "$log" || status=1
     [ "$status" -eq 0 ] && [ -n "$passed" ]
+}
+
+# Prints the line of each program and state that the sweep tests of WIDTH's
+# run wrote (build/WIDTH/bin/sweep.log); fails unless every sweep test that
+# ran wrote one, and each failed every call point its census found.
+#   report_sweeps WIDTH LOG
+report_sweeps() {
+    local width=$1 log=$2 sweeps lines
+    sweeps=$(grep -cE 'Test +#[0-9]+: [^ ]*Sweep\.EveryCall' "$log")
+    lines=0
+    [ -f "build/$width/bin/sweep.log" ] && lines=$(wc -l <"build/$width/bin/sweep.log")
+    [ "$lines" -eq 0 ] || cat "build/$width/bin/sweep.log"
+    if [ "$lines" -ne "$sweeps" ]; then
+        echo "$sweeps sweep tests ran in the $width run, but $lines wrote their line."
+        return 1
+    fi
+    if grep -v ': \([0-9]*\) call points, \1 failed in turn, every check held$' "build/$width/bin/sweep.log"; then
+        echo "A sweep of the $width run left call points unfailed or a check failed."
+        return 1
+    fi
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 namespace {
@@ -22,6 +23,12 @@ struct LauncherState {
     LibraryBytes active;
     bool stale_old_copy;
 };
+
+// How the test's output names a state.
+void PrintTo(const LauncherState& state, std::ostream* out)
+{
+    *out << state.name;
+}
 
 // The builds are the same in each state but the last: the SSE one declines
 // this processor, the K3D one is chosen.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -37,6 +38,12 @@ struct SettingsState {
     bool stored;
     bool launch;
 };
+
+// How the test's output names a state.
+void PrintTo(const SettingsState& state, std::ostream* out)
+{
+    *out << state.name;
+}
 
 const SettingsState states[] = {
     {"launch-with-stored-choice", true, true},

@@ -112,6 +112,14 @@ CallTrace::Action SweepRecord::action()
     };
 }
 
+int SweepRecord::calls_reached() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (run_ == nullptr || !run_->after_mark)
+        return calls_of_point_;
+    return calls_at_mark_ >= 0 ? calls_of_point_ - calls_at_mark_ : 0;
+}
+
 void SweepRecord::mark()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -128,10 +136,19 @@ SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const Swee
 {
     std::map<std::pair<std::string, ULONG_PTR>, bool> points;
     SweepResult result;
-    for (const SweepRun& run : plan.runs) {
-        SweepRecord record(&run);
-        run_failing(run, record);
-        const bool failed = record.failed();
+    constexpr int attempts = 4;
+    for (const SweepRun& planned : plan.runs) {
+        SweepRun run = planned;
+        bool failed = false;
+        for (int attempt = 1; attempt <= attempts && !failed; ++attempt) {
+            SweepRecord record(&run);
+            run_failing(run, record);
+            failed = record.failed();
+            const int reached = record.calls_reached();
+            if (run.number == 1 || reached <= 0 || reached >= run.number)
+                break;
+            run.number = reached;
+        }
         if (!failed)
             result.never_reached.push_back(run.name());
         const auto point = std::make_pair(run.point.function, run.point.site);

@@ -72,6 +72,9 @@ public:
     void mark();
 
     bool failed() const { return failed_; }
+    // How many calls of the run's call point were made, counted as its
+    // number is: from the start, or from the mark.
+    int calls_reached() const;
     std::vector<std::string> boxes() const;
 
 private:
@@ -91,7 +94,10 @@ struct SweepResult {
 };
 
 // Runs each of the plan's runs in turn, with a record of its own; the
-// run's checks are the test's.
+// run's checks are the test's. Even after the player's last action, the
+// dialog's messages may reach a call point a few times less than in the
+// census: a run that fails its last call then runs again, failing the last
+// call that the run before it reached.
 SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing);
 
 // A state's name as a test's name: its letters and digits.
