@@ -15,11 +15,13 @@ build_both_widths() {
 # the number of tests passed; fails on any failed or skipped test.
 #   run_suite WIDTH LOG [COMMAND...]
 run_suite() {
-    local width=$1 log=$2 status=0
+    local width=$1 log=$2 status=0 display
     shift 2
     rm -f "build/$width/bin/sweep.log"
-    "$@" xvfb-run -a -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log" || status=$?
-    passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+    # A display of each width's own range, so both can start at once.
+    display=$([ "$width" = i686 ] && echo 100 || echo 200)
+    "$@" xvfb-run -a -n "$display" -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log" || status=$?
+    passed=$(suite_passed "$log")
     if grep -q 'tests did not run' "$log"; then
         echo "Tests were skipped in the $width run."
         status=1
@@ -28,21 +30,29 @@ run_suite() {
     [ "$status" -eq 0 ] && [ -n "$passed" ]
 }
 
+# The number of tests a suite's LOG says passed, when none failed.
+suite_passed() {
+    sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$1"
+}
+
 # Prints the line of each program and state that the sweep tests of WIDTH's
 # run wrote (build/WIDTH/bin/sweep.log); fails unless every sweep test that
 # ran wrote one, and each failed every call point its census found.
 #   report_sweeps WIDTH LOG
 report_sweeps() {
-    local width=$1 log=$2 sweeps lines
+    local width=$1 log=$2 sweeps lines=0 sweep_log=build/$1/bin/sweep.log
     sweeps=$(grep -cE 'Test +#[0-9]+: [^ ]*Sweep\.EveryCall' "$log")
-    lines=0
-    [ -f "build/$width/bin/sweep.log" ] && lines=$(wc -l <"build/$width/bin/sweep.log")
-    [ "$lines" -eq 0 ] || cat "build/$width/bin/sweep.log"
+    if [ -f "$sweep_log" ]; then
+        # Written by the Windows test programs, with their line ends.
+        tr -d '\r' <"$sweep_log"
+        lines=$(wc -l <"$sweep_log")
+    fi
     if [ "$lines" -ne "$sweeps" ]; then
         echo "$sweeps sweep tests ran in the $width run, but $lines wrote their line."
         return 1
     fi
-    if grep -v ': \([0-9]*\) call points, \1 failed in turn, every check held$' "build/$width/bin/sweep.log"; then
+    [ "$lines" -gt 0 ] || return 0
+    if tr -d '\r' <"$sweep_log" | grep -qv ': \([0-9]*\) call points, \1 failed in turn, every check held$'; then
         echo "A sweep of the $width run left call points unfailed or a check failed."
         return 1
     fi

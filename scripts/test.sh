@@ -14,19 +14,29 @@ scripts/setup.sh
 build_both_widths
 how_i686_runs
 
-counts=()
+# The two widths run at once, each in its own prefix on its own display:
+# where the i686 suite is emulated, the x86_64 one takes no time of its own.
+pids=()
 for width in i686 x86_64; do
     runner=()
-    how=natively
-    if [ "$width" = i686 ]; then
-        runner=("${i686_runner[@]}")
-        how=$i686_how
-    fi
-    echo "== $width suite, run $how"
-    run_suite "$width" "build/$width/test-run.log" "${runner[@]}" || exit 1
-    counts+=("$passed")
-    echo "$width: $passed tests passed, run $how"
+    [ "$width" = x86_64 ] || runner=("${i686_runner[@]}")
+    run_suite "$width" "build/$width/test-run.log" "${runner[@]}" >"build/$width/test-output.txt" 2>&1 &
+    pids+=($!)
 done
+
+counts=()
+status=0
+for index in 0 1; do
+    width=$([ "$index" = 0 ] && echo i686 || echo x86_64)
+    how=$([ "$width" = i686 ] && echo "$i686_how" || echo natively)
+    wait "${pids[$index]}" || status=1
+    echo "== $width suite, run $how"
+    cat "build/$width/test-output.txt"
+    passed=$(suite_passed "build/$width/test-run.log")
+    counts+=("$passed")
+    echo "$width: ${passed:-no} tests passed, run $how"
+done
+[ "$status" -eq 0 ] || exit 1
 
 if [ "${counts[0]}" != "${counts[1]}" ]; then
     echo "The widths ran different numbers of tests: i686 ${counts[0]}, x86_64 ${counts[1]}."

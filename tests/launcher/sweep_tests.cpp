@@ -1,8 +1,8 @@
 // Every call Velmora.exe makes to Windows, failed in turn in each state a
 // player meets: no library is lost, nothing but the launcher's own two files
 // changes, and the game starts unless the failure left no way to.
-#include "call_sweep.h"
 #include "sample_installation.h"
+#include "sweep_test.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +110,8 @@ bool designed_box(const std::string& box)
 // Runs of the launcher in one state.
 struct LauncherRuns {
     const LauncherState& state;
+    // The states of the files that a clean run already put right.
+    mutable std::set<std::string> cleaned = {};
 
     void prepare(const SampleInstallation& installation) const
     {
@@ -182,13 +184,13 @@ struct LauncherRuns {
 
     // One run with the call failing. A state of the files that a clean run
     // already put right is not run again.
-    void run_failing(const SweepRun& run, SweepRecord& record, std::set<std::string>& clean_states) const
+    void run_failing(const SweepRun& run, SweepRecord& record) const
     {
         SCOPED_TRACE(run.name());
         const SampleInstallation installation;
         prepare(installation);
         const Files before = files_of(installation);
-        CallTrace trace(record.action());
+        CallTrace trace(record.action(), record.traced_functions());
         ChildProcess launcher;
         EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
         if (!launcher.wait_for_all()) {
@@ -211,7 +213,7 @@ struct LauncherRuns {
         const bool game_started = !installation.starts().empty();
         EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
             << "the game was not started";
-        if (clean_states.insert(fingerprint(after)).second)
+        if (cleaned.insert(fingerprint(after)).second)
             check_clean_run(installation, after);
     }
 
@@ -221,7 +223,7 @@ struct LauncherRuns {
         const SampleInstallation installation;
         prepare(installation);
         SweepRecord record;
-        CallTrace trace(record.action());
+        CallTrace trace(record.action(), record.traced_functions());
         ChildProcess launcher;
         EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
         EXPECT_TRUE(launcher.wait_for_all());
@@ -239,16 +241,7 @@ TEST_P(LauncherSweep, EveryCallFailedInTurnLosesNothing)
     const LauncherRuns runs{GetParam()};
     const std::vector<TracedCall> census = runs.census();
     ASSERT_FALSE(HasFailure()) << "the run without failures";
-    const SweepPlan plan = plan_sweep(call_points(census, census.size()));
-    EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
-    ASSERT_GT(plan.failable_points, 0u);
-
-    std::set<std::string> clean_states;
-    const SweepResult result = run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) {
-        runs.run_failing(run, record, clean_states);
-    });
-    EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
-    report_sweep("Velmora.exe", GetParam().name, plan, result.points_failed, !HasFailure());
+    sweep_each_call_point(runs, "Velmora.exe", GetParam().name, census, census.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, LauncherSweep, ::testing::ValuesIn(states),
@@ -267,13 +260,7 @@ TEST(LauncherSweepRows, FailuresThatOnceLostALibrary)
     } rows[] = {
         {"the first-install check does not see the library that is there", states[2], "FindFirstFileA", 1},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        const SweepRun run = run_of_call(row.function, row.number);
-        SweepRecord record(&run);
-        std::set<std::string> clean_states;
-        LauncherRuns{row.state}.run_failing(run, record, clean_states);
-        EXPECT_TRUE(record.failed()) << "the call was never made";
-    }
+    for (const auto& row : rows)
+        run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number);
 }
 }

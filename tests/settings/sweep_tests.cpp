@@ -2,10 +2,10 @@
 // the player's "Launch Game" or "Cancel": VIDEO.DAT keeps its bytes or takes
 // the player's choice, the installation key is never written, the dialog
 // shows where the player sees it, and the launcher starts when asked to.
-#include "call_sweep.h"
 #include "resources/resource.h"
 #include "sample_installation.h"
 #include "scoped_state.h"
+#include "sweep_test.h"
 #include "video_settings.h"
 #include "window_driver.h"
 
@@ -121,7 +121,9 @@ std::string stored_for(const PlayerTurn& turn, const std::string& base)
 // Runs of the settings tool in one state, each in an installation of its own.
 struct SettingsRuns {
     const SettingsState& state;
-    const InstallKey key;
+    const InstallKey key = {};
+    // The VIDEO.DAT files that a clean start already met.
+    mutable std::set<std::optional<std::string>> cleaned = {};
 
     void prepare(const SampleInstallation& installation) const
     {
@@ -195,14 +197,14 @@ struct SettingsRuns {
 
     // One run with the call failing. A VIDEO.DAT that a clean start already
     // met is not met again.
-    void run_failing(const SweepRun& run, SweepRecord& record, std::set<std::optional<std::string>>& clean_files) const
+    void run_failing(const SweepRun& run, SweepRecord& record) const
     {
         SCOPED_TRACE(run.name());
         const SampleInstallation installation;
         prepare(installation);
         const std::optional<std::string> before = installation.contents("VIDEO.DAT");
         const std::string key_before = key.values();
-        CallTrace trace(record.action());
+        CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
         EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
         PlayerTurn turn;
@@ -231,7 +233,7 @@ struct SettingsRuns {
         } else if (!state.launch || !turn.dialog_opened) {
             EXPECT_EQ(starts, 0u) << "a program was started without \"Launch Game\"";
         }
-        if (clean_files.insert(installation.contents("VIDEO.DAT")).second)
+        if (cleaned.insert(installation.contents("VIDEO.DAT")).second)
             check_clean_start(installation);
     }
 
@@ -242,7 +244,7 @@ struct SettingsRuns {
         const SampleInstallation installation;
         prepare(installation);
         SweepRecord record;
-        CallTrace trace(record.action());
+        CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
         EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
@@ -264,20 +266,11 @@ class SettingsSweep : public ::testing::TestWithParam<SettingsState> {};
 
 TEST_P(SettingsSweep, EveryCallFailedInTurnKeepsTheChoiceAndTheKey)
 {
-    const SettingsRuns runs{GetParam(), {}};
+    const SettingsRuns runs{GetParam()};
     std::size_t mark = 0;
     const std::vector<TracedCall> census = runs.census(mark);
     ASSERT_FALSE(HasFailure()) << "the run without failures";
-    const SweepPlan plan = plan_sweep(call_points(census, mark));
-    EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
-    ASSERT_GT(plan.failable_points, 0u);
-
-    std::set<std::optional<std::string>> clean_files;
-    const SweepResult result = run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) {
-        runs.run_failing(run, record, clean_files);
-    });
-    EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
-    report_sweep("Quensel.exe", GetParam().name, plan, result.points_failed, !HasFailure());
+    sweep_each_call_point(runs, "Quensel.exe", GetParam().name, census, mark);
 }
 
 INSTANTIATE_TEST_SUITE_P(SettingsTool, SettingsSweep, ::testing::ValuesIn(states),
@@ -302,13 +295,7 @@ TEST(SettingsSweepRows, FailuresThatOnceMisplacedTheDialogOrTheChoice)
         {"\"Launch Game\" cannot have the display-mode list", states[0], "GetDlgItem", 5},
         {"\"Launch Game\" cannot have the hardware-performance list", states[0], "GetDlgItem", 6},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        const SweepRun run = run_of_call(row.function, row.number);
-        SweepRecord record(&run);
-        std::set<std::optional<std::string>> clean_files;
-        SettingsRuns{row.state, {}}.run_failing(run, record, clean_files);
-        EXPECT_TRUE(record.failed()) << "the call was never made";
-    }
+    for (const auto& row : rows)
+        run_named_row(SettingsRuns{row.state}, row.title, row.function, row.number);
 }
 }

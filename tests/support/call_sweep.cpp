@@ -112,6 +112,13 @@ CallTrace::Action SweepRecord::action()
     };
 }
 
+std::vector<std::string> SweepRecord::traced_functions() const
+{
+    if (run_ == nullptr)
+        return {};
+    return {run_->point.function, "MessageBoxA", "GetProcAddress"};
+}
+
 int SweepRecord::calls_reached() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);

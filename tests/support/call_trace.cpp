@@ -4,6 +4,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,6 +82,12 @@ bool system_module(HANDLE process, ULONG_PTR module)
 }
 }
 
+bool CallTrace::traces(const std::string& function) const
+{
+    return !function.empty()
+           && (functions_.empty() || std::find(functions_.begin(), functions_.end(), function) != functions_.end());
+}
+
 std::vector<TracedCall> CallTrace::calls() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -135,6 +142,8 @@ void CallTrace::hook_imports(HANDLE process)
             const std::string function = IMAGE_SNAP_BY_ORDINAL(name_entry)
                                              ? "#" + std::to_string(IMAGE_ORDINAL(name_entry))
                                              : read_text(process, image_base_ + name_entry + sizeof(WORD));
+            if (!traces(function))
+                continue;
             const ULONG_PTR trampoline = make_trampoline(process, function, target);
             write_memory(process, image_base_ + dll.FirstThunk + offset, &trampoline, sizeof trampoline);
         }
@@ -186,7 +195,7 @@ void CallTrace::leave_lookup(HANDLE process, CONTEXT& context)
     lookup_pending_ = false;
     instruction_pointer(context) = pending_.return_address;
     ULONG_PTR& found = result_register(context);
-    if (found != 0 && !pending_.function.empty() && system_module(process, pending_.module))
+    if (found != 0 && traces(pending_.function) && system_module(process, pending_.module))
         found = make_trampoline(process, pending_.function, found);
 }
 

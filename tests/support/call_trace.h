@@ -33,7 +33,13 @@ public:
     // once with StoppedCall::return_now, as the function would on failing.
     using Action = std::function<void(const TracedCall&, StoppedCall&)>;
 
-    explicit CallTrace(Action action = {}) : action_(std::move(action)) {}
+    // Traces the functions named, or every one when none is named: a run
+    // that only fails one call need not stop at all the others, which
+    // under CPU emulation costs the most of a run.
+    explicit CallTrace(Action action = {}, std::vector<std::string> functions = {})
+        : action_(std::move(action)), functions_(std::move(functions))
+    {
+    }
 
     // Every traced call so far, in order.
     std::vector<TracedCall> calls() const;
@@ -62,8 +68,10 @@ private:
     void hook_imports(HANDLE process);
     void enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size_t index);
     void leave_lookup(HANDLE process, CONTEXT& context);
+    bool traces(const std::string& function) const;
 
     Action action_;
+    std::vector<std::string> functions_;
     ULONG_PTR image_base_ = 0;
     ULONG_PTR image_size_ = 0;
     ULONG_PTR code_ = 0;
