@@ -1,6 +1,7 @@
 #include "call_sweep.h"
 
 #include "test_files.h"
+#include "window_driver.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,11 +105,8 @@ CallTrace::Action SweepRecord::action()
                 return;
             }
         }
-        if (call.function != "MessageBoxA")
-            return;
-        const UINT buttons = static_cast<UINT>(stopped.argument(3)) & MB_TYPEMASK;
-        boxes_.push_back(stopped.text_argument(1));
-        stopped.return_now(buttons == MB_YESNO ? IDNO : IDOK, NO_ERROR, 4);
+        if (call.function == "MessageBoxA")
+            answer_box_at_once(stopped, boxes_);
     };
 }
 

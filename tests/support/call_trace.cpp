@@ -182,8 +182,9 @@ void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size
         return;
     // A function found by name is traced too: its address is swapped for a
     // trampoline's on the way back, seen at a breakpoint on the return.
-    const ULONG_PTR name = stopped.argument(1);
-    pending_ = {return_address, stopped.argument(0), name > 0xFFFF ? read_text(process, name) : std::string(), 0};
+    // A value this small is an ordinal, not a name.
+    const std::string name = stopped.argument(1) > 0xFFFF ? stopped.text_argument(1) : std::string();
+    pending_ = {return_address, stopped.argument(0), name, 0};
     if (read_value(process, return_address, pending_.saved_byte)
         && write_code_byte(process, reinterpret_cast<void*>(return_address), 0xCC))
         lookup_pending_ = true;

@@ -310,24 +310,25 @@ bool ChildProcess::start(const std::string& command_line, const std::string& dir
 bool ChildProcess::start_debugged(const std::string& command_line, const std::string& directory,
                                   std::vector<StopAt> stops)
 {
+    return start_debugger(command_line, directory, std::move(stops), nullptr);
+}
+
+bool ChildProcess::start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace)
+{
+    return start_debugger(command_line, directory, {}, &trace);
+}
+
+bool ChildProcess::start_debugger(const std::string& command_line, const std::string& directory,
+                                  std::vector<StopAt> stops, CallTrace* trace)
+{
     // Debug events go to the thread that created the program, so that thread
     // creates it and then serves its events until it ends.
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     debugger_ = std::thread(
-        [this, command_line, directory, stops, started = std::move(started)]() mutable {
-            debug_loop(command_line, directory, stops, nullptr, started);
+        [this, command_line, directory, stops, trace, started = std::move(started)]() mutable {
+            debug_loop(command_line, directory, stops, trace, started);
         });
-    return result.get();
-}
-
-bool ChildProcess::start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace)
-{
-    std::promise<bool> started;
-    std::future<bool> result = started.get_future();
-    debugger_ = std::thread([this, command_line, directory, &trace, started = std::move(started)]() mutable {
-        debug_loop(command_line, directory, {}, &trace, started);
-    });
     return result.get();
 }
 

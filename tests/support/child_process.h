@@ -107,6 +107,8 @@ public:
 
 private:
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
+    bool start_debugger(const std::string& command_line, const std::string& directory, std::vector<StopAt> stops,
+                        CallTrace* trace);
     void debug_loop(const std::string& command_line, const std::string& directory,
                     std::vector<StopAt> stops, CallTrace* trace, std::promise<bool>& started);
 

@@ -131,15 +131,16 @@ StopAt record_box_styles(std::vector<UINT>& styles)
             [&styles](StoppedCall& call) { styles.push_back(static_cast<UINT>(call.argument(3))); }, true};
 }
 
+void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts)
+{
+    texts.push_back(call.text_argument(1));
+    const UINT buttons = static_cast<UINT>(call.argument(3)) & MB_TYPEMASK;
+    call.return_now(buttons == MB_YESNO ? IDNO : IDOK, NO_ERROR, 4);
+}
+
 StopAt answer_boxes_at_once(std::vector<std::string>& texts)
 {
-    return {"user32.dll", "MessageBoxA",
-            [&texts](StoppedCall& call) {
-                texts.push_back(call.text_argument(1));
-                const UINT buttons = static_cast<UINT>(call.argument(3)) & MB_TYPEMASK;
-                call.return_now(buttons == MB_YESNO ? IDNO : IDOK, NO_ERROR, 4);
-            },
-            true};
+    return {"user32.dll", "MessageBoxA", [&texts](StoppedCall& call) { answer_box_at_once(call, texts); }, true};
 }
 
 HWND wait_for_message_box(DWORD process_id, const std::string& caption, DWORD timeout_ms)

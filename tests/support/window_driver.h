@@ -57,8 +57,11 @@ bool take_picture(HWND window, WindowPicture& picture);
 // A stop that records the style of each message box a debugged program
 // shows: its buttons, its icon and its modality.
 StopAt record_box_styles(std::vector<UINT>& styles);
+// Answers a stopped call of MessageBoxA at once, before the box appears, as
+// a player would: No to a question, OK otherwise; its text goes to `texts`.
+void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts);
 // A stop that records the text of each message box a debugged program shows
-// and answers it at once, before it appears: No to a question, OK otherwise.
+// and answers it at once.
 StopAt answer_boxes_at_once(std::vector<std::string>& texts);
 // The message box of the process with that caption, or null.
 HWND wait_for_message_box(DWORD process_id, const std::string& caption,
