@@ -68,7 +68,6 @@ public:
         return {creation, wait, going_on};
     }
 
-    bool asked() const { return asked_; }
     bool waiting() const { return waiting_; }
     // Whether the failure the test asked for was made.
     bool failed() const { return failed_; }
