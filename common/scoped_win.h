@@ -80,6 +80,33 @@ struct WindowTraits {
 };
 using ScopedWindow = ScopedObject<HWND, WindowTraits>;
 
+// Holds a named mutex for as long as it lives, so that programs started at
+// the same time take their turns: waits at most `wait_ms` for it. A mutex
+// whose holder ended without letting go is held all the same. When the mutex
+// cannot be made or waited for, nothing is held and the caller goes on as
+// it would alone.
+class NamedMutexTurn {
+public:
+    NamedMutexTurn(const char* name, DWORD wait_ms) : mutex_(CreateMutexA(nullptr, FALSE, name))
+    {
+        if (!mutex_)
+            return;
+        const DWORD waited = WaitForSingleObject(mutex_.get(), wait_ms);
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    ~NamedMutexTurn()
+    {
+        if (held_)
+            ReleaseMutex(mutex_.get());
+    }
+    NamedMutexTurn(const NamedMutexTurn&) = delete;
+    NamedMutexTurn& operator=(const NamedMutexTurn&) = delete;
+
+private:
+    ScopedHandle mutex_;
+    bool held_ = false;
+};
+
 // Keeps the system's error boxes away while libraries are loaded that a
 // player's disk may have damaged, or whose dependencies are missing: such a
 // library simply does not load. The previous error mode comes back when the

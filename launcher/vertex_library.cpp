@@ -15,6 +15,10 @@ constexpr char active_library_name[] = "RVX_87.DLL";
 constexpr char old_library_name[] = "RVX_OLD.DLL";
 constexpr const char* candidate_library_names[] = {"RVX_SSE.DLL", "RVX_K3D.DLL", "RVX_X87.DLL"};
 constexpr char probe_export[] = "vertexf_check_cpu";
+// Long enough for a launcher ahead to install the largest build, 32 MiB,
+// from a slow disk. A launcher that keeps its turn longer, with a box up,
+// is waited for no further.
+constexpr DWORD library_turn_wait_ms = 60000;
 
 using CheckCpu = int (*)();
 
@@ -226,6 +230,9 @@ void old_copy_path(const char* active_path, char* out, std::size_t capacity)
 
 int select_vertex_library()
 {
+    // A launcher that copies or compares holds the library open, and another
+    // one's open of it would fail: a double click starts two at once.
+    const NamedMutexTurn turn(library_turn_name, library_turn_wait_ms);
     const QuietLibraryLoading quiet;
     char active_path[MAX_PATH];
     if (!locate_active_library(active_path))

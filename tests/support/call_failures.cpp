@@ -33,6 +33,11 @@ constexpr CallFailure failures[] = {
     {"SetDefaultDllDirectories", FALSE, ERROR_INVALID_PARAMETER, 1, false, ""},
     {"SetDllDirectoryA", FALSE, ERROR_INVALID_PARAMETER, 1, false, ""},
     {"Direct3DCreate9", 0, NO_ERROR, 1, false, ""},
+    // Named objects: one of that name that another user made, and may not
+    // be opened; a wait on a handle that went bad; a mutex not held.
+    {"CreateMutexA", 0, ERROR_ACCESS_DENIED, 3, false, ""},
+    {"WaitForSingleObject", WAIT_FAILED, ERROR_INVALID_HANDLE, 2, false, ""},
+    {"ReleaseMutex", FALSE, ERROR_NOT_OWNER, 1, false, ""},
     // Other programs.
     {"WinExec", 0, ERROR_NOT_ENOUGH_MEMORY, 2, false, ""},
     {"CreateProcessA", FALSE, ERROR_ACCESS_DENIED, 10, false, ""},

@@ -8,6 +8,12 @@ std::string built(const char* name)
 {
     return read_file(build_file(name)).value();
 }
+
+// A build with as many bytes of the data large builds carry after it.
+std::string made_large(LibraryBytes bytes, std::size_t data_size)
+{
+    return library_bytes(bytes) + std::string(data_size, '\x5A');
+}
 }
 
 std::string library_bytes(LibraryBytes bytes)
@@ -37,7 +43,11 @@ std::string library_bytes(LibraryBytes bytes)
     case LibraryBytes::accepts_a_longer:
         return library_bytes(LibraryBytes::accepts_a) + '\0';
     case LibraryBytes::accepts_a_large:
-        return library_bytes(LibraryBytes::accepts_a) + std::string(2 << 20, '\x5A');
+        return made_large(LibraryBytes::accepts_a, 2 << 20);
+    case LibraryBytes::accepts_a_largest:
+        return made_large(LibraryBytes::accepts_a, 32 << 20);
+    case LibraryBytes::accepts_b_largest:
+        return made_large(LibraryBytes::accepts_b, 32 << 20);
     }
     return {};
 }

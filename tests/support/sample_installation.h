@@ -25,6 +25,9 @@ enum class LibraryBytes {
     // The build followed by 2 MiB of data, as large builds are: more than
     // the first block of any copy.
     accepts_a_large,
+    // Builds of the largest size players have: followed by 32 MiB of data.
+    accepts_a_largest,
+    accepts_b_largest,
 };
 
 std::string library_bytes(LibraryBytes bytes);
