@@ -170,6 +170,17 @@ def machine_lines(loader):
     ]
 
 
+def load_line(results):
+    """The machine's 1-minute load average as the measurements began and ended."""
+    start, end = (results / "load").read_text().split()
+    line = (f"- Load: a 1-minute load average of {start} as the measurements began and {end} "
+            f"as they ended, on {os.cpu_count()} cores")
+    if min(float(start), float(end)) >= os.cpu_count():
+        line += (": other work shared the machine, so the figures move more between rounds "
+                 "than on an idle machine")
+    return line
+
+
 def pe_sections(program):
     """Each section's name and size, from objdump -h."""
     sections = []
@@ -221,6 +232,7 @@ def main():
           f"rounds per case.")
     write("")
     out.extend(machine_lines(loader))
+    write(load_line(results))
     sizes = ", ".join(
         f"{LIBRARY_NAMES[name]} = {(libraries / f'vertex_{name}_page_1.dll').stat().st_size:,} bytes"
         for name in ["64k", "4m", "32m"])
@@ -414,10 +426,12 @@ def main():
               f"only, 64 KiB, already equal). Loading USER32 when a box is to be shown, instead "
               f"of importing it, removes the cost.")
     else:
-        write(f"- Importing USER32.dll would cost every start {import_ms:.1f} ms and "
-              f"{mib(import_memory)} MiB under Wine (start only + USER32 against start only, "
-              f"64 KiB, already equal): loading it starts the window system in the process. "
-              f"Velmora.exe therefore loads USER32 only when it shows a box.")
+        write(f"- Importing USER32.dll cost every start {import_ms:+.1f} ms and "
+              f"{mib(import_memory)} MiB in this run (start only + USER32 against start only, "
+              f"64 KiB, already equal, whose start-only spread is {ms(start64.spread)} ms). "
+              f"Where Wine starts the window system in every process that loads it, the import "
+              f"would cost every start of the game: Velmora.exe therefore loads USER32 only "
+              f"when it shows a box.")
     write(f"- With 64 KiB libraries already equal Velmora.exe takes "
           f"{velmora64.median - read64.median:+.1f} ms over read + compare: beyond reading, "
           f"the selection loads the active library (to learn which file the game would load) "

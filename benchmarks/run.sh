@@ -95,8 +95,12 @@ if [ -n "$pinned" ]; then
     cpu=$(/usr/bin/python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
     pin=(taskset -c "$cpu")
 fi
+# The machine's load as the measurements begin and end, for the report:
+# other work on the machine moves the figures.
+cut -d' ' -f1 /proc/loadavg >"$results/load"
 "${pin[@]}" xvfb-run -a -s '-screen 0 1280x1024x24' benchmarks/measure.sh "$width" "$bench" "$results" \
     "$rounds" "$bin/desktop_holder.exe"
+cut -d' ' -f1 /proc/loadavg >>"$results/load"
 
 report=$work/REPORT.md
 /usr/bin/python3 benchmarks/report.py "$results" "$libraries" build/i686/bin "$width" "$wine" >"$report"

@@ -2,6 +2,7 @@
 #include "resources/resource.h"
 #include "scoped_win.h"
 #include "test_files.h"
+#include "version_number.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST_F(ShippedResources, IconHasOne32By32ImageIn24Bits)
 }
 
 // What Explorer's Properties, tools and virus scanners read of each program.
-TEST(ShippedVersion, BothProgramsCarryTheProductAndTheirOwnDescription)
+TEST(ShippedVersion, BothProgramsCarryTheirVersionAndTheirOwnDescription)
 {
     const struct {
         const char* program;
@@ -197,8 +198,10 @@ TEST(ShippedVersion, BothProgramsCarryTheProductAndTheirOwnDescription)
         VS_FIXEDFILEINFO* fixed = nullptr;
         UINT length = 0;
         ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-        EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-        EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+        // The file version is the programs' own number; the product version the game's, 1.00.
+        EXPECT_EQ(fixed->dwFileVersionMS,
+                  static_cast<DWORD>(MAKELONG(VELMORA_VERSION_MINOR, VELMORA_VERSION_MAJOR)));
+        EXPECT_EQ(fixed->dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, VELMORA_VERSION_PATCH)));
         EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
         EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
@@ -213,7 +216,7 @@ TEST(ShippedVersion, BothProgramsCarryTheProductAndTheirOwnDescription)
         EXPECT_EQ(text("ProductName"), "Velmora");
         EXPECT_EQ(text("CompanyName"), "Tarsica Software");
         EXPECT_EQ(text("FileDescription"), p.description);
-        EXPECT_EQ(text("FileVersion"), "1.0.0.0");
+        EXPECT_EQ(text("FileVersion"), VELMORA_VERSION_TEXT);
         EXPECT_EQ(text("ProductVersion"), "1.0.0.0");
         EXPECT_EQ(text("OriginalFilename"), p.program);
     }
