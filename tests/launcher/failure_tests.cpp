@@ -181,6 +181,60 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
+// The longest library path Windows hands out, 259 characters: the retry
+// question and the fatal report name it whole, as the player must see it.
+TEST(LauncherFailure, TheQuestionAndTheReportNameALibraryPathOf259CharactersWhole)
+{
+    const SampleInstallation installation;
+    const TempDir elsewhere;
+    const std::string directory =
+        elsewhere.make_dir(std::string(MAX_PATH - 14 - elsewhere.path().size(), 'd'));
+    const std::string build = directory + "\\RVX_SSE.DLL";
+    ASSERT_EQ(build.size(), static_cast<std::size_t>(MAX_PATH - 1));
+    write_file(directory + "\\RVX_87.DLL", library_bytes(LibraryBytes::accepts_a));
+    write_file(build, library_bytes(LibraryBytes::accepts_a));
+    // A short name, so the program's own path fits.
+    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
+
+    // The second read, of the build, is handed a handle that is no file.
+    const StopAt failed_read{"kernel32.dll", "ReadFile",
+                             [](StoppedCall& call) {
+                                 if (call.number == 2)
+                                     call.set_argument(0, reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE));
+                             },
+                             true};
+    const StopAt failed_open{"kernel32.dll", "CreateFileA",
+                             [&](StoppedCall& call) {
+                                 constexpr int create_file_arguments = 7;
+                                 if (call.text_argument(0) == build)
+                                     call.return_now(reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE),
+                                                     ERROR_SHARING_VIOLATION, create_file_arguments);
+                             },
+                             true};
+    const struct {
+        const char* title;
+        StopAt stop;
+        std::string text;
+        int answer;
+        DWORD exit_code;
+    } cases[] = {
+        {"a failed read: the retry question", failed_read, "Error reading file " + build + ", Retry ?", IDNO, 0},
+        {"a build that cannot be opened: the fatal report", failed_open, "Error opening file " + build + ".", IDOK,
+         fatal_exit_code},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged("\"" + directory + "\\V.EXE\"", installation.path(), {c.stop}));
+        const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_text(box), c.text);
+        press_button(box, c.answer);
+        ASSERT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(launcher.exit_code(), c.exit_code);
+    }
+}
+
 // A library of 4 GiB - 1 bytes: its size's low 32 bits are 0xFFFFFFFF, which
 // is no failure. It differs from the chosen build, so it is replaced.
 TEST(LauncherFailure, ALibraryOfFourGibibytesLessOneIsReplaced)
