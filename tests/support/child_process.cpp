@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -193,7 +194,7 @@ struct DebuggedProgram {
 // Has the program's stopped thread call SetErrorMode(mode) before it goes
 // on: the call returns to a breakpoint of the debugger's own, where the
 // thread is put back as it was (finish_error_mode).
-void start_error_mode(DebuggedProgram& program, DWORD thread_id, UINT mode)
+bool start_error_mode(DebuggedProgram& program, DWORD thread_id, UINT mode)
 {
     const auto set_error_mode = reinterpret_cast<ULONG_PTR>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetErrorMode")));
@@ -203,7 +204,7 @@ void start_error_mode(DebuggedProgram& program, DWORD thread_id, UINT mode)
     program.before_mode.ContextFlags = CONTEXT_FULL;
     if (stub == 0 || !write_code_byte(program.process, reinterpret_cast<void*>(stub), 0xCC)
         || !GetThreadContext(thread.get(), &program.before_mode))
-        return;
+        return false;
     CONTEXT call = program.before_mode;
 #ifdef _WIN64
     // Aligned as at a function's first instruction, far below what the
@@ -221,9 +222,10 @@ void start_error_mode(DebuggedProgram& program, DWORD thread_id, UINT mode)
 #endif
     if (!WriteProcessMemory(program.process, reinterpret_cast<void*>(stack), frame, sizeof frame, nullptr)
         || !SetThreadContext(thread.get(), &call))
-        return;
+        return false;
     program.mode_return = stub;
     program.mode_thread = thread_id;
+    return true;
 }
 
 // Whether this breakpoint is where the start-up SetErrorMode call returned;
@@ -565,7 +567,9 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
                     program.error_mode = event.dwProcessId == id_ ? debugging.error_mode
                                          : parent != programs.end() ? parent->second.handed_on
                                                                     : 0;
-                    start_error_mode(program, event.dwThreadId, program.error_mode);
+                    if (!start_error_mode(program, event.dwThreadId, program.error_mode))
+                        std::fprintf(stderr, "Process %lu could not be started with error mode %u.\n",
+                                     event.dwProcessId, program.error_mode);
                     program.own_trace = trace_as_on_windows(program, debugging.rules);
                     program.trace = program.own_trace.get();
                 }
