@@ -26,6 +26,20 @@ void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& 
     EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
 }
+
+// A directory in `root` deep enough that the file `sized` in it has a path
+// of `length` characters, holding that active library, a build that accepts
+// this processor and the installed launcher as V.EXE: a short name, so the
+// program's own path still fits.
+std::string deep_launcher_directory(const TempDir& root, const SampleInstallation& installation,
+                                    const std::string& sized, std::size_t length, LibraryBytes active)
+{
+    const std::string directory = root.make_dir(std::string(length - 2 - sized.size() - root.path().size(), 'd'));
+    write_file(directory + "\\RVX_87.DLL", library_bytes(active));
+    write_file(directory + "\\RVX_SSE.DLL", library_bytes(LibraryBytes::accepts_a));
+    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
+    return directory;
+}
 }
 
 TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
@@ -162,13 +176,9 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     // path has 260 characters: one more than the module name buffer can hold.
     const TempDir elsewhere;
     const std::string directory =
-        elsewhere.make_dir(std::string(MAX_PATH - 12 - elsewhere.path().size(), 'd'));
+        deep_launcher_directory(elsewhere, installation, "RVX_87.DLL", MAX_PATH, LibraryBytes::accepts_b);
     const std::string active = directory + "\\RVX_87.DLL";
     ASSERT_EQ(active.size(), static_cast<std::size_t>(MAX_PATH));
-    write_file(active, library_bytes(LibraryBytes::accepts_b));
-    write_file(directory + "\\RVX_SSE.DLL", library_bytes(LibraryBytes::accepts_a));
-    // A short name, so the program's own path still fits.
-    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
 
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start("\"" + directory + "\\V.EXE\"", installation.path()));
@@ -188,13 +198,9 @@ TEST(LauncherFailure, TheQuestionAndTheReportNameALibraryPathOf259CharactersWhol
     const SampleInstallation installation;
     const TempDir elsewhere;
     const std::string directory =
-        elsewhere.make_dir(std::string(MAX_PATH - 14 - elsewhere.path().size(), 'd'));
+        deep_launcher_directory(elsewhere, installation, "RVX_SSE.DLL", MAX_PATH - 1, LibraryBytes::accepts_a);
     const std::string build = directory + "\\RVX_SSE.DLL";
     ASSERT_EQ(build.size(), static_cast<std::size_t>(MAX_PATH - 1));
-    write_file(directory + "\\RVX_87.DLL", library_bytes(LibraryBytes::accepts_a));
-    write_file(build, library_bytes(LibraryBytes::accepts_a));
-    // A short name, so the program's own path fits.
-    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
 
     // The second read, of the build, is handed a handle that is no file.
     const StopAt failed_read{"kernel32.dll", "ReadFile",

@@ -122,11 +122,14 @@ ArmedStop* stop_hit(std::vector<ArmedStop>& stops, const void* address)
 // The thread's last-error value lies in its environment block.
 constexpr ULONG_PTR last_error_offset = sizeof(void*) == 8 ? 0x68 : 0x34;
 
-template <typename Function>
-Function ntdll_function(const char* name)
+// Asks ntdll for an object's basic information (information class 0).
+template <typename Information>
+bool basic_information(const char* query_function, HANDLE object, Information& information)
 {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), name)));
+    using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), query_function)));
+    return query != nullptr && query(object, 0, &information, sizeof information, nullptr) == 0;
 }
 
 ULONG_PTR thread_environment_block(HANDLE thread)
@@ -139,12 +142,9 @@ ULONG_PTR thread_environment_block(HANDLE thread)
         LONG priority;
         LONG base_priority;
     } information{};
-    const auto query = ntdll_function<LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*)>("NtQueryInformationThread");
-    constexpr int thread_basic_information = 0;
-    if (query == nullptr
-        || query(thread, thread_basic_information, &information, sizeof information, nullptr) != 0)
-        return 0;
-    return reinterpret_cast<ULONG_PTR>(information.environment_block);
+    return basic_information("NtQueryInformationThread", thread, information)
+               ? reinterpret_cast<ULONG_PTR>(information.environment_block)
+               : 0;
 }
 
 // The id of the process that created this one.
@@ -158,12 +158,9 @@ DWORD parent_id(HANDLE process)
         ULONG_PTR id;
         ULONG_PTR parent_id;
     } information{};
-    const auto query = ntdll_function<LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*)>("NtQueryInformationProcess");
-    constexpr int process_basic_information = 0;
-    if (query == nullptr
-        || query(process, process_basic_information, &information, sizeof information, nullptr) != 0)
-        return 0;
-    return static_cast<DWORD>(information.parent_id);
+    return basic_information("NtQueryInformationProcess", process, information)
+               ? static_cast<DWORD>(information.parent_id)
+               : 0;
 }
 
 // One program of the debugged tree.
