@@ -1,4 +1,5 @@
 // What the launcher starts: the game, or the command its own command line names.
+#include "call_trace.h"
 #include "command_tail.h"
 #include "sample_installation.h"
 
@@ -51,19 +52,54 @@ TEST_F(LauncherGameStart, WithoutACommandStartsTheGameNormally)
     EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
 }
 
+// A front end or a shortcut that names a command still gets this
+// processor's library installed, or updated, before the command starts.
 TEST_F(LauncherGameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
 {
-    const std::string commands[] = {
-        installation.launcher_command("OTHER.EXE -window \"saved game\""),
-        "Velmora.exe   OTHER.EXE -window \"saved game\"",
-    };
     ProgramStart other = installation.game_start();
     other.program = installation.file("OTHER.EXE");
     other.command_line = "OTHER.EXE -window \"saved game\"";
-    for (const std::string& command : commands) {
-        SCOPED_TRACE(command);
+    const std::string installed = installation.launcher_command(other.command_line);
+    // The second is found by its bare name: the test's own built launcher.
+    const struct {
+        std::string command;
+        const char* library;
+        LibraryBytes active_before;
+    } cases[] = {
+        {installed, "first install", LibraryBytes::none},
+        {installed, "update", LibraryBytes::accepts_b},
+        {"Velmora.exe   " + other.command_line, "", LibraryBytes::none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + ", " + c.library);
         installation.forget_starts();
-        run(command);
+        installation.put("RVX_87.DLL", c.active_before);
+        installation.put("RVX_OLD.DLL", LibraryBytes::none);
+        run(c.command);
         EXPECT_EQ(installation.starts(), Starts{other});
+        if (c.command == installed) {
+            EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_a))
+                << "the library must be installed whatever the command line holds";
+        }
+    }
+}
+
+// Windows hands a program's error mode on to the programs it starts: the
+// game starts with the mode the launcher was started with, whatever the
+// launcher loaded its libraries under.
+TEST_F(LauncherGameStart, TheGameStartsWithTheErrorModeTheLauncherWasStartedWith)
+{
+    const CallRules as_on_windows;
+    for (const UINT mode : starting_error_modes) {
+        SCOPED_TRACE("error mode " + std::to_string(mode));
+        installation.forget_starts();
+        ChildProcess launcher;
+        ASSERT_TRUE(
+            launcher.start_as_on_windows(installation.launcher_command(), installation.path(), mode, as_on_windows));
+        ASSERT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(launcher.exit_code(), 0u);
+        ProgramStart game = installation.game_start();
+        game.error_mode = mode;
+        EXPECT_EQ(installation.starts(), Starts{game});
     }
 }

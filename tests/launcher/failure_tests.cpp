@@ -26,6 +26,20 @@ void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& 
     EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
 }
+
+// A directory in `root` deep enough that the file `sized` in it has a path
+// of `length` characters, holding that active library, a build that accepts
+// this processor and the installed launcher as V.EXE: a short name, so the
+// program's own path still fits.
+std::string deep_launcher_directory(const TempDir& root, const SampleInstallation& installation,
+                                    const std::string& sized, std::size_t length, LibraryBytes active)
+{
+    const std::string directory = root.make_dir(std::string(length - 2 - sized.size() - root.path().size(), 'd'));
+    write_file(directory + "\\RVX_87.DLL", library_bytes(active));
+    write_file(directory + "\\RVX_SSE.DLL", library_bytes(LibraryBytes::accepts_a));
+    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
+    return directory;
+}
 }
 
 TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
@@ -162,13 +176,9 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     // path has 260 characters: one more than the module name buffer can hold.
     const TempDir elsewhere;
     const std::string directory =
-        elsewhere.make_dir(std::string(MAX_PATH - 12 - elsewhere.path().size(), 'd'));
+        deep_launcher_directory(elsewhere, installation, "RVX_87.DLL", MAX_PATH, LibraryBytes::accepts_b);
     const std::string active = directory + "\\RVX_87.DLL";
     ASSERT_EQ(active.size(), static_cast<std::size_t>(MAX_PATH));
-    write_file(active, library_bytes(LibraryBytes::accepts_b));
-    write_file(directory + "\\RVX_SSE.DLL", library_bytes(LibraryBytes::accepts_a));
-    // A short name, so the program's own path still fits.
-    copy_file(installation.file("Velmora.exe"), directory + "\\V.EXE");
 
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start("\"" + directory + "\\V.EXE\"", installation.path()));
@@ -179,6 +189,56 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     EXPECT_FALSE(exists(directory + "\\RVX_OLD.DLL"));
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
     EXPECT_EQ(installation.starts(), Starts{installation.game_start()});
+}
+
+// The longest library path Windows hands out, 259 characters: the retry
+// question and the fatal report name it whole, as the player must see it.
+TEST(LauncherFailure, TheQuestionAndTheReportNameALibraryPathOf259CharactersWhole)
+{
+    const SampleInstallation installation;
+    const TempDir elsewhere;
+    const std::string directory =
+        deep_launcher_directory(elsewhere, installation, "RVX_SSE.DLL", MAX_PATH - 1, LibraryBytes::accepts_a);
+    const std::string build = directory + "\\RVX_SSE.DLL";
+    ASSERT_EQ(build.size(), static_cast<std::size_t>(MAX_PATH - 1));
+
+    // The second read, of the build, is handed a handle that is no file.
+    const StopAt failed_read{"kernel32.dll", "ReadFile",
+                             [](StoppedCall& call) {
+                                 if (call.number == 2)
+                                     call.set_argument(0, reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE));
+                             },
+                             true};
+    const StopAt failed_open{"kernel32.dll", "CreateFileA",
+                             [&](StoppedCall& call) {
+                                 constexpr int create_file_arguments = 7;
+                                 if (call.text_argument(0) == build)
+                                     call.return_now(reinterpret_cast<ULONG_PTR>(INVALID_HANDLE_VALUE),
+                                                     ERROR_SHARING_VIOLATION, create_file_arguments);
+                             },
+                             true};
+    const struct {
+        const char* title;
+        StopAt stop;
+        std::string text;
+        int answer;
+        DWORD exit_code;
+    } cases[] = {
+        {"a failed read: the retry question", failed_read, "Error reading file " + build + ", Retry ?", IDNO, 0},
+        {"a build that cannot be opened: the fatal report", failed_open, "Error opening file " + build + ".", IDOK,
+         fatal_exit_code},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ChildProcess launcher;
+        ASSERT_TRUE(launcher.start_debugged("\"" + directory + "\\V.EXE\"", installation.path(), {c.stop}));
+        const HWND box = wait_for_message_box(launcher.id(), "Dunmere");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(message_text(box), c.text);
+        press_button(box, c.answer);
+        ASSERT_TRUE(launcher.wait_for_all());
+        EXPECT_EQ(launcher.exit_code(), c.exit_code);
+    }
 }
 
 // A library of 4 GiB - 1 bytes: its size's low 32 bits are 0xFFFFFFFF, which

@@ -3,8 +3,8 @@
 // appends one line saying how and where it was started to the file named by
 // SAMPLE_PROGRAM_LOG: program path, command line, current directory, show
 // code, the platform the system says it is (1 for Windows 95, 98 and Me, 2
-// for NT) and what it found of VIDEO.DAT in its current directory when it
-// started, tab-separated.
+// for NT), what it found of VIDEO.DAT in its current directory when it
+// started and the error mode it was started with, tab-separated.
 #include "sample_log_line.h"
 
 #include <windows.h>
@@ -45,6 +45,9 @@ void record_settings(char (&text)[2 * settings_bytes_recorded + 32])
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    // Read the way every Windows allows: GetErrorMode came with Vista.
+    const UINT error_mode = SetErrorMode(0);
+    SetErrorMode(error_mode);
     char settings[2 * settings_bytes_recorded + 32];
     record_settings(settings);
     char program[MAX_PATH] = {};
@@ -60,8 +63,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     GetVersionExA(&version);
 
     char line[4 * MAX_PATH + sizeof settings + 64];
-    const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%lu\t%s\r\n", program,
-                                     GetCommandLineA(), directory, show, version.dwPlatformId, settings);
+    const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%lu\t%s\t%u\r\n", program,
+                                     GetCommandLineA(), directory, show, version.dwPlatformId, settings, error_mode);
     if (length < 0 || length >= static_cast<int>(sizeof line))
         return 1;
     append_to_sample_log("SAMPLE_PROGRAM_LOG", line, length);

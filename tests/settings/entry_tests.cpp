@@ -2,6 +2,7 @@
 #include "scoped_state.h"
 #include "sample_installation.h"
 #include "window_driver.h"
+#include "windows98_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,16 @@ protected:
     // Where the player starts the tool from.
 
     // Starts the tool, checks that it shows just this box, one OK button and
-    // no icon, and closes it. The stops see the calls the tool makes.
-    void expect_only_box(const std::string& text, std::vector<StopAt> stops = {})
+    // no icon, and closes it. The stops see the calls the tool makes; with
+    // rules, every program it starts is held to Windows and to them.
+    void expect_only_box(const std::string& text, std::vector<StopAt> stops = {}, const CallRules* rules = nullptr)
     {
         box_styles.clear();
         stops.push_back(record_box_styles(box_styles));
         ChildProcess tool;
-        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops));
+        const std::string command = installation.settings_tool_command();
+        ASSERT_TRUE(rules != nullptr ? tool.start_as_on_windows(command, installation.desktop(), 0, *rules, stops)
+                                     : tool.start_debugged(command, installation.desktop(), stops));
         const HWND box = wait_for_message_box(tool.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), text);
@@ -69,12 +73,14 @@ protected:
         EXPECT_EQ(installation.starts(), started ? Starts{setup_start(platform)} : Starts{});
     }
 
-    // Without Direct3D the tool reports it and starts the DirectX setup.
+    // Without Direct3D the tool reports it and starts the DirectX setup. On
+    // Windows 98 every program's calls are held to what that system accepts.
     void expect_directx_setup_started(DWORD platform)
     {
         plant_directx_setup();
         disable_direct3d();
-        expect_only_box(directx_missing);
+        const CallRules windows98 = windows98_rules();
+        expect_only_box(directx_missing, {}, platform == VER_PLATFORM_WIN32_WINDOWS ? &windows98 : nullptr);
         expect_setup_start(true, platform);
     }
 
@@ -91,7 +97,8 @@ TEST_F(SettingsToolEntry, WithoutDirect3DItReportsAndStartsTheDirectXSetup)
     expect_directx_setup_started(VER_PLATFORM_WIN32_NT);
 }
 
-// Windows 95, 98 and Me (platform 1) get the setup program as NT does.
+// Windows 95, 98 and Me (platform 1), held to what they accept, get the
+// setup program as NT does.
 TEST_F(SettingsToolEntry, OnWindows98ItReportsAndStartsTheDirectXSetup)
 {
     const ReportedWindowsVersion windows98[] = {{"Quensel.exe", "win98"}, {"dxsetup.exe", "win98"}};

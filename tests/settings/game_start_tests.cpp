@@ -6,6 +6,7 @@
 #include "started_programs.h"
 #include "video_settings.h"
 #include "window_driver.h"
+#include "windows98_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -78,12 +79,17 @@ protected:
 
     std::string settings_file() const { return installation.file("VIDEO.DAT"); }
 
-    // Starts the tool, debugged when there are stops, and waits for its dialog.
-    void open(SettingsTool& tool, const std::vector<StopAt>& stops = {}) const
+    // Starts the tool, debugged when there are stops, or with every program
+    // it starts held to Windows and to the rules when there are rules (started
+    // with that error mode), and waits for its dialog.
+    void open(SettingsTool& tool, const std::vector<StopAt>& stops = {}, const CallRules* rules = nullptr,
+              UINT error_mode = 0) const
     {
         const std::string command = installation.settings_tool_command();
-        ASSERT_TRUE(stops.empty() ? tool.process.start(command, installation.desktop())
-                                  : tool.process.start_debugged(command, installation.desktop(), stops));
+        ASSERT_TRUE(rules != nullptr
+                        ? tool.process.start_as_on_windows(command, installation.desktop(), error_mode, *rules, stops)
+                    : stops.empty()  ? tool.process.start(command, installation.desktop())
+                                     : tool.process.start_debugged(command, installation.desktop(), stops));
         tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
         ASSERT_NE(tool.dialog, nullptr);
     }
@@ -117,11 +123,13 @@ protected:
     }
 
     // The player's usual game start: the small mode without hardware
-    // performance is stored, and the launcher starts the game.
+    // performance is stored, and the launcher starts the game. On Windows 98
+    // every program's calls are held to what that system accepts.
     void launch_the_small_mode_without_performance(DWORD platform) const
     {
+        const CallRules windows98 = windows98_rules();
         SettingsTool tool;
-        open(tool);
+        open(tool, {}, platform == VER_PLATFORM_WIN32_WINDOWS ? &windows98 : nullptr);
         tool.choose_small_mode_without_performance();
         press_button(tool.dialog, IDC_LAUNCH_GAME);
         tool.expect_finished();
@@ -184,6 +192,34 @@ TEST_F(GameStartChain, DialogOpensCentredWithTheAdaptersModes)
     EXPECT_EQ(placed.left, (work_area.left + work_area.right) / 2 - (placed.right - placed.left) / 2);
     EXPECT_EQ(placed.top, (work_area.top + work_area.bottom) / 2 - (placed.bottom - placed.top) / 2);
 
+    press_button(tool.dialog, IDC_CANCEL);
+    tool.expect_finished();
+}
+
+namespace {
+// Whether `upper` lies above `lower` in the desktop's order of windows.
+bool comes_above(HWND upper, HWND lower)
+{
+    for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == upper || window == lower)
+            return window == upper;
+    }
+    return false;
+}
+}
+
+// The dialog is a window like any other, not kept above the rest: a window
+// opened after it, the DirectX setup's or the player's own, comes above it.
+TEST_F(GameStartChain, TheDialogIsNotTopmostAndAWindowOpenedAfterItComesAbove)
+{
+    SettingsTool tool;
+    open(tool);
+    EXPECT_EQ(GetWindowLongA(tool.dialog, GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the dialog is topmost";
+    {
+        const ThreadWindow later;
+        ASSERT_NE(later.window, nullptr);
+        EXPECT_TRUE(comes_above(later.window, tool.dialog)) << "a window opened after the dialog stays behind it";
+    }
     press_button(tool.dialog, IDC_CANCEL);
     tool.expect_finished();
 }
@@ -266,7 +302,8 @@ TEST_F(GameStartChain, LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
 }
 
 // Windows 98 SE and Me ran DirectX 9.0c: told they run there (platform 1),
-// the programs store the choice and start the game as on NT.
+// and held to what those systems accept, the programs store the choice and
+// start the game as on NT.
 TEST_F(GameStartChain, OnWindows98LaunchStoresTheChoiceAndTheLauncherStartsTheGame)
 {
     const ReportedWindowsVersion windows98[] = {
@@ -361,6 +398,27 @@ TEST_F(GameStartChain, TheLauncherStartsMaximisedFromTheInstallationDirectoryOnc
     EXPECT_EQ(read_file(settings_file()), stored);
     EXPECT_EQ(installation.starts(), Starts{launcher_start("\"" + installation.file("Velmora.exe") + "\"",
                                                            installation.path(), stored)});
+}
+
+// Windows hands a program's error mode on to the programs it starts: the
+// mode a front end started the tool with is the launcher's, whatever the
+// tool loaded Direct3D under.
+TEST_F(GameStartChain, TheLauncherStartsWithTheErrorModeTheToolWasStartedWith)
+{
+    replace_launcher_with_sample();
+    const CallRules as_on_windows;
+    for (const UINT mode : starting_error_modes) {
+        SCOPED_TRACE("error mode " + std::to_string(mode));
+        installation.forget_starts();
+        SettingsTool tool;
+        open(tool, {}, &as_on_windows, mode);
+        press_button(tool.dialog, IDC_LAUNCH_GAME);
+        tool.expect_finished();
+        ProgramStart launcher = launcher_start("\"" + installation.file("Velmora.exe") + "\"", installation.path(),
+                                               read_file(settings_file()));
+        launcher.error_mode = mode;
+        EXPECT_EQ(installation.starts(), Starts{launcher});
+    }
 }
 
 TEST_F(GameStartChain, WithoutARecordedDirectoryTheSettingsAndLauncherAreFoundByName)

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -181,7 +182,10 @@ TEST_F(ShippedResources, IconHasOne32By32ImageIn24Bits)
     EXPECT_EQ(entries.next<WORD>(), 24);
 }
 
-// What Explorer's Properties, tools and virus scanners read of each program.
+// What Explorer's Properties, tools and virus scanners read of each program:
+// they follow the \VarFileInfo\Translation list, each entry a language and a
+// code page, to the string block named by the two in hex; every block it
+// names must hold the product's strings.
 TEST(ShippedVersion, BothProgramsCarryTheirVersionAndTheirOwnDescription)
 {
     const struct {
@@ -205,19 +209,34 @@ TEST(ShippedVersion, BothProgramsCarryTheirVersionAndTheirOwnDescription)
         EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
         EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
-        const auto text = [&](const std::string& name) {
-            char* value = nullptr;
-            UINT size = 0;
-            const std::string key = "\\StringFileInfo\\040904B0\\" + name;
-            return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &size)
-                       ? std::string(value)
-                       : std::string("(missing)");
+        struct Translation {
+            WORD language;
+            WORD code_page;
         };
-        EXPECT_EQ(text("ProductName"), "Velmora");
-        EXPECT_EQ(text("CompanyName"), "Tarsica Software");
-        EXPECT_EQ(text("FileDescription"), p.description);
-        EXPECT_EQ(text("FileVersion"), VELMORA_VERSION_TEXT);
-        EXPECT_EQ(text("ProductVersion"), "1.0.0.0");
-        EXPECT_EQ(text("OriginalFilename"), p.program);
+        Translation* translations = nullptr;
+        UINT size = 0;
+        ASSERT_TRUE(VerQueryValueA(info.data(), "\\VarFileInfo\\Translation",
+                                   reinterpret_cast<void**>(&translations), &size));
+        ASSERT_GE(size, sizeof(Translation)) << "no translation is listed";
+        for (UINT i = 0; i < size / sizeof(Translation); ++i) {
+            char block[32];
+            std::snprintf(block, sizeof block, "\\StringFileInfo\\%04X%04X\\", translations[i].language,
+                          translations[i].code_page);
+            SCOPED_TRACE(block);
+            const auto text = [&](const std::string& name) {
+                char* value = nullptr;
+                UINT value_size = 0;
+                const std::string key = block + name;
+                return VerQueryValueA(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &value_size)
+                           ? std::string(value)
+                           : std::string("(missing)");
+            };
+            EXPECT_EQ(text("ProductName"), "Velmora");
+            EXPECT_EQ(text("CompanyName"), "Tarsica Software");
+            EXPECT_EQ(text("FileDescription"), p.description);
+            EXPECT_EQ(text("FileVersion"), VELMORA_VERSION_TEXT);
+            EXPECT_EQ(text("ProductVersion"), "1.0.0.0");
+            EXPECT_EQ(text("OriginalFilename"), p.program);
+        }
     }
 }

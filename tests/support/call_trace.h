@@ -22,6 +22,14 @@ struct TracedCall {
     int number = 0;
 };
 
+// Rules that each program of a tree debugged as on Windows holds its own calls
+// to: `apply` sees each call of the functions named, before the function,
+// with the program's file name, and may end it as the function would.
+struct CallRules {
+    std::vector<std::string> functions;
+    std::function<void(const std::string& program, const TracedCall&, StoppedCall&)> apply;
+};
+
 // Sees every call the program's own code makes to a system DLL, and only
 // those: each slot of the program's import table, and each system function
 // GetProcAddress hands it, is pointed to a small piece of code of its own

@@ -2,8 +2,13 @@
 
 #include "call_trace.h"
 
+#include <psapi.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -117,6 +122,16 @@ ArmedStop* stop_hit(std::vector<ArmedStop>& stops, const void* address)
 // The thread's last-error value lies in its environment block.
 constexpr ULONG_PTR last_error_offset = sizeof(void*) == 8 ? 0x68 : 0x34;
 
+// Asks ntdll for an object's basic information (information class 0).
+template <typename Information>
+bool basic_information(const char* query_function, HANDLE object, Information& information)
+{
+    using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), query_function)));
+    return query != nullptr && query(object, 0, &information, sizeof information, nullptr) == 0;
+}
+
 ULONG_PTR thread_environment_block(HANDLE thread)
 {
     struct BasicInformation {
@@ -127,14 +142,103 @@ ULONG_PTR thread_environment_block(HANDLE thread)
         LONG priority;
         LONG base_priority;
     } information{};
-    using QueryThread = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QueryThread>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-    constexpr int thread_basic_information = 0;
-    if (query == nullptr
-        || query(thread, thread_basic_information, &information, sizeof information, nullptr) != 0)
-        return 0;
-    return reinterpret_cast<ULONG_PTR>(information.environment_block);
+    return basic_information("NtQueryInformationThread", thread, information)
+               ? reinterpret_cast<ULONG_PTR>(information.environment_block)
+               : 0;
+}
+
+// The id of the process that created this one.
+DWORD parent_id(HANDLE process)
+{
+    struct BasicInformation {
+        LONG exit_status;
+        void* environment_block;
+        ULONG_PTR affinity_mask;
+        LONG base_priority;
+        ULONG_PTR id;
+        ULONG_PTR parent_id;
+    } information{};
+    return basic_information("NtQueryInformationProcess", process, information)
+               ? static_cast<DWORD>(information.parent_id)
+               : 0;
+}
+
+// One program of the debugged tree.
+struct DebuggedProgram {
+    // The debug event's handle, which the system closes.
+    HANDLE process = nullptr;
+    void* image_base = nullptr;
+    std::vector<void*> loaded;
+    bool loader_breakpoint_seen = false;
+    std::vector<ArmedStop> armed;
+    // The stop whose breakpoint waits for its thread to step past the
+    // function's first instruction.
+    ArmedStop* to_rearm = nullptr;
+    DWORD stepping_thread = 0;
+    CallTrace* trace = nullptr;
+    std::unique_ptr<CallTrace> own_trace;
+    // Its error mode as Windows keeps it, and the one its last own start of
+    // a program hands on.
+    UINT error_mode = 0;
+    UINT handed_on = 0;
+    // The SetErrorMode call the debugger has it make at its start: the
+    // breakpoint that call returns to, its thread, and where that goes back.
+    ULONG_PTR mode_return = 0;
+    DWORD mode_thread = 0;
+    CONTEXT before_mode{};
+};
+
+// Has the program's stopped thread call SetErrorMode(mode) before it goes
+// on: the call returns to a breakpoint of the debugger's own, where the
+// thread is put back as it was (finish_error_mode).
+bool start_error_mode(DebuggedProgram& program, DWORD thread_id, UINT mode)
+{
+    const auto set_error_mode = reinterpret_cast<ULONG_PTR>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetErrorMode")));
+    const auto stub = reinterpret_cast<ULONG_PTR>(
+        VirtualAllocEx(program.process, nullptr, 1, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, thread_id));
+    program.before_mode.ContextFlags = CONTEXT_FULL;
+    if (stub == 0 || !write_code_byte(program.process, reinterpret_cast<void*>(stub), 0xCC)
+        || !GetThreadContext(thread.get(), &program.before_mode))
+        return false;
+    CONTEXT call = program.before_mode;
+#ifdef _WIN64
+    // Aligned as at a function's first instruction, far below what the
+    // thread was using; the 32 bytes above the return address are the callee's.
+    const DWORD64 stack = ((call.Rsp - 256) & ~DWORD64{15}) - 8;
+    const DWORD64 frame[] = {stub};
+    call.Rsp = stack;
+    call.Rcx = mode;
+    call.Rip = set_error_mode;
+#else
+    const DWORD stack = ((call.Esp - 256) & ~DWORD{15}) - 8;
+    const DWORD frame[] = {stub, mode};
+    call.Esp = stack;
+    call.Eip = set_error_mode;
+#endif
+    if (!WriteProcessMemory(program.process, reinterpret_cast<void*>(stack), frame, sizeof frame, nullptr)
+        || !SetThreadContext(thread.get(), &call))
+        return false;
+    program.mode_return = stub;
+    program.mode_thread = thread_id;
+    return true;
+}
+
+// Whether this breakpoint is where the start-up SetErrorMode call returned;
+// the thread then goes on as it was before that call.
+bool finish_error_mode(DebuggedProgram& program, DWORD thread_id, const void* address)
+{
+    const auto at = reinterpret_cast<ULONG_PTR>(address);
+    // Under CPU emulation a breakpoint is reported one byte past its int3.
+    if (program.mode_return == 0 || thread_id != program.mode_thread
+        || (at != program.mode_return && at != program.mode_return + 1))
+        return false;
+    const ScopedHandle thread(OpenThread(THREAD_SET_CONTEXT, FALSE, thread_id));
+    SetThreadContext(thread.get(), &program.before_mode);
+    VirtualFreeEx(program.process, reinterpret_cast<void*>(program.mode_return), 0, MEM_RELEASE);
+    program.mode_return = 0;
+    return true;
 }
 }
 
@@ -192,7 +296,13 @@ ULONG_PTR StoppedCall::argument(int index) const
 {
 #ifdef _WIN64
     const DWORD64 registers[] = {context_.Rcx, context_.Rdx, context_.R8, context_.R9};
-    return registers[index];
+    if (index < 4)
+        return registers[index];
+    // The rest lie above the return address and the four registers' home.
+    DWORD64 value = 0;
+    ReadProcessMemory(process_, reinterpret_cast<void*>(context_.Rsp + sizeof value * (index + 1)), &value,
+                      sizeof value, nullptr);
+    return value;
 #else
     DWORD value = 0;
     ReadProcessMemory(process_, reinterpret_cast<void*>(stack_argument_address(context_, index)),
@@ -307,41 +417,88 @@ bool ChildProcess::start(const std::string& command_line, const std::string& dir
     return create(command_line, directory, 0);
 }
 
+// How the debugger serves the programs: stops and a trace in the first one,
+// and as on Windows, every program it starts in turn, held to the rules.
+struct ChildProcess::Debugging {
+    std::vector<StopAt> stops;
+    CallTrace* trace = nullptr;
+    bool as_on_windows = false;
+    UINT error_mode = 0;
+    CallRules rules;
+};
+
 bool ChildProcess::start_debugged(const std::string& command_line, const std::string& directory,
                                   std::vector<StopAt> stops)
 {
-    return start_debugger(command_line, directory, std::move(stops), nullptr);
+    return start_debugger(command_line, directory, {std::move(stops), nullptr, false, 0, {}});
 }
 
 bool ChildProcess::start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace)
 {
-    return start_debugger(command_line, directory, {}, &trace);
+    return start_debugger(command_line, directory, {{}, &trace, false, 0, {}});
+}
+
+bool ChildProcess::start_as_on_windows(const std::string& command_line, const std::string& directory,
+                                       UINT error_mode, const CallRules& rules, std::vector<StopAt> stops)
+{
+    return start_debugger(command_line, directory, {std::move(stops), nullptr, true, error_mode, rules});
 }
 
 bool ChildProcess::start_debugger(const std::string& command_line, const std::string& directory,
-                                  std::vector<StopAt> stops, CallTrace* trace)
+                                  Debugging debugging)
 {
     // Debug events go to the thread that created the program, so that thread
     // creates it and then serves its events until it ends.
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     debugger_ = std::thread(
-        [this, command_line, directory, stops, trace, started = std::move(started)]() mutable {
-            debug_loop(command_line, directory, stops, trace, started);
+        [this, command_line, directory, debugging = std::move(debugging), started = std::move(started)]() mutable {
+            debug_loop(command_line, directory, debugging, started);
         });
     return result.get();
 }
 
-void ChildProcess::debug_loop(const std::string& command_line, const std::string& directory,
-                              std::vector<StopAt> stops, CallTrace* trace, std::promise<bool>& started)
+namespace {
+// A trace of its own for a program debugged as on Windows: its calls are held
+// to the rules, and it keeps the error mode the program sets and hands on.
+std::unique_ptr<CallTrace> trace_as_on_windows(DebuggedProgram& program, const CallRules& rules)
 {
-    const bool created = create(command_line, directory, DEBUG_ONLY_THIS_PROCESS);
+    char path[MAX_PATH] = {};
+    GetModuleFileNameExA(program.process, static_cast<HMODULE>(program.image_base), path, MAX_PATH);
+    std::string name = path;
+    name = name.substr(name.find_last_of('\\') + 1);
+    std::vector<std::string> functions = rules.functions;
+    functions.insert(functions.end(), {"SetErrorMode", "CreateProcessA", "WinExec"});
+    return std::make_unique<CallTrace>(
+        [&program, &rules, name](const TracedCall& call, StoppedCall& stopped) {
+            if (rules.apply)
+                rules.apply(name, call, stopped);
+            if (stopped.returned())
+                return;
+            constexpr int creation_flags = 5;
+            if (call.function == "SetErrorMode")
+                program.error_mode = static_cast<UINT>(stopped.argument(0));
+            else if (call.function == "CreateProcessA")
+                program.handed_on =
+                    (stopped.argument(creation_flags) & CREATE_DEFAULT_ERROR_MODE) ? 0 : program.error_mode;
+            else if (call.function == "WinExec")
+                program.handed_on = program.error_mode;
+        },
+        functions);
+}
+}
+
+void ChildProcess::debug_loop(const std::string& command_line, const std::string& directory,
+                              Debugging& debugging, std::promise<bool>& started)
+{
+    const bool created =
+        create(command_line, directory, debugging.as_on_windows ? DEBUG_PROCESS : DEBUG_ONLY_THIS_PROCESS);
     started.set_value(created);
     if (!created)
         return;
 
     std::vector<ArmedStop> armed;
-    for (StopAt& stop : stops) {
+    for (StopAt& stop : debugging.stops) {
         ArmedStop place;
         place.address = reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleA(stop.module.c_str()), stop.function.c_str()));
@@ -352,73 +509,96 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         place.stop = std::move(stop);
         armed.push_back(std::move(place));
     }
-    std::vector<void*> loaded;
-    void* image_base = nullptr;
-    bool loader_breakpoint_seen = false;
-    // The stop whose breakpoint waits for its thread to step past the
-    // function's first instruction.
-    ArmedStop* to_rearm = nullptr;
-    DWORD stepping_thread = 0;
+    std::map<DWORD, DebuggedProgram> programs;
+    int running = 0;
     for (;;) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, INFINITE))
             return;
+        DebuggedProgram& program = programs[event.dwProcessId];
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
         // Each event hands over the image file's handle; this debugger never reads it.
         case CREATE_PROCESS_DEBUG_EVENT: {
             const ScopedHandle image(event.u.CreateProcessInfo.hFile);
-            image_base = event.u.CreateProcessInfo.lpBaseOfImage;
-            loaded.push_back(image_base);
+            program.process = event.u.CreateProcessInfo.hProcess;
+            program.image_base = event.u.CreateProcessInfo.lpBaseOfImage;
+            program.loaded.push_back(program.image_base);
+            ++running;
+            if (event.dwProcessId == id_) {
+                program.armed = std::move(armed);
+                program.trace = debugging.trace;
+            }
             break;
         }
         case LOAD_DLL_DEBUG_EVENT: {
             const ScopedHandle image(event.u.LoadDll.hFile);
-            loaded.push_back(event.u.LoadDll.lpBaseOfDll);
-            if (loader_breakpoint_seen)
-                arm_loaded(process_.get(), armed, loaded);
+            program.loaded.push_back(event.u.LoadDll.lpBaseOfDll);
+            if (program.loader_breakpoint_seen)
+                arm_loaded(program.process, program.armed, program.loaded);
             break;
         }
         case OUTPUT_DEBUG_STRING_EVENT: {
+            if (event.dwProcessId != id_)
+                break;
             const std::lock_guard<std::mutex> lock(mutex_);
-            debug_output_.push_back(read_debug_string(process_.get(), event.u.DebugString));
+            debug_output_.push_back(read_debug_string(program.process, event.u.DebugString));
             break;
         }
         case EXCEPTION_DEBUG_EVENT: {
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
             const bool trap = record.ExceptionCode == EXCEPTION_SINGLE_STEP
                               || record.ExceptionCode == EXCEPTION_BREAKPOINT;
-            if (trap && to_rearm != nullptr && event.dwThreadId == stepping_thread) {
-                write_code_byte(process_.get(), to_rearm->address, 0xCC);
+            if (trap && program.to_rearm != nullptr && event.dwThreadId == program.stepping_thread) {
+                write_code_byte(program.process, program.to_rearm->address, 0xCC);
                 clear_trap_flag(event.dwThreadId);
-                to_rearm = nullptr;
+                program.to_rearm = nullptr;
             } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 status = DBG_EXCEPTION_NOT_HANDLED;
-            } else if (!loader_breakpoint_seen) {
+            } else if (!program.loader_breakpoint_seen) {
                 // The loader's own breakpoint: every import is in place now.
-                loader_breakpoint_seen = true;
-                arm_loaded(process_.get(), armed, loaded);
-                if (trace != nullptr)
-                    trace->attach(process_.get(), image_base);
-            } else if (trace != nullptr
-                       && trace->handle_breakpoint(process_.get(), event.dwThreadId, record.ExceptionAddress)) {
+                program.loader_breakpoint_seen = true;
+                arm_loaded(program.process, program.armed, program.loaded);
+                if (debugging.as_on_windows) {
+                    const auto parent = programs.find(parent_id(program.process));
+                    program.error_mode = event.dwProcessId == id_ ? debugging.error_mode
+                                         : parent != programs.end() ? parent->second.handed_on
+                                                                    : 0;
+                    if (!start_error_mode(program, event.dwThreadId, program.error_mode))
+                        std::fprintf(stderr, "Process %lu could not be started with error mode %u.\n",
+                                     event.dwProcessId, program.error_mode);
+                    program.own_trace = trace_as_on_windows(program, debugging.rules);
+                    program.trace = program.own_trace.get();
+                }
+                if (program.trace != nullptr)
+                    program.trace->attach(program.process, program.image_base);
+            } else if (finish_error_mode(program, event.dwThreadId, record.ExceptionAddress)) {
+                // The program goes on from its loader's breakpoint, in its error mode.
+            } else if (program.trace != nullptr
+                       && program.trace->handle_breakpoint(program.process, event.dwThreadId,
+                                                           record.ExceptionAddress)) {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 stopped_ = true;
-            } else if (ArmedStop* place = stop_hit(armed, record.ExceptionAddress)) {
-                write_code_byte(process_.get(), place->address, place->saved_byte);
-                resume_at(process_.get(), event.dwThreadId, place->address, ++place->calls, place->stop);
+            } else if (ArmedStop* place = stop_hit(program.armed, record.ExceptionAddress)) {
+                write_code_byte(program.process, place->address, place->saved_byte);
+                resume_at(program.process, event.dwThreadId, place->address, ++place->calls, place->stop);
                 if (place->stop.every_call) {
-                    to_rearm = place;
-                    stepping_thread = event.dwThreadId;
+                    program.to_rearm = place;
+                    program.stepping_thread = event.dwThreadId;
                 }
                 const std::lock_guard<std::mutex> lock(mutex_);
                 stopped_ = true;
             }
             break;
         }
+        // A program that ended stays listed: one it started may reach its
+        // loader's breakpoint only afterwards, and take its error mode then.
         case EXIT_PROCESS_DEBUG_EVENT:
-            ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
-            return;
+            if (--running == 0) {
+                ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
+                return;
+            }
+            break;
         default:
             break;
         }

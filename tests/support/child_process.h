@@ -73,6 +73,7 @@ struct StopAt {
 std::vector<StopAt> without_default_dll_directories();
 
 class CallTrace;
+struct CallRules;
 
 // Writes one byte of a debugged program's code, as a breakpoint or back.
 bool write_code_byte(HANDLE process, void* address, unsigned char value);
@@ -93,6 +94,16 @@ public:
     // Started debugged, with every call its own code makes to a system DLL
     // seen by the trace.
     bool start_traced(const std::string& command_line, const std::string& directory, CallTrace& trace);
+    // Started debugged together with every program it starts in turn, each
+    // held to what Windows does where Wine does not: the first starts with
+    // this error mode, as from a starter that has it, and each other one
+    // with the mode of the program that started it, as changed by that
+    // one's own SetErrorMode calls, unless it was created with
+    // CREATE_DEFAULT_ERROR_MODE; Wine starts every program with error mode
+    // 0. Each program's own calls are held to the rules; the stops apply to
+    // the first program.
+    bool start_as_on_windows(const std::string& command_line, const std::string& directory, UINT error_mode,
+                             const CallRules& rules, std::vector<StopAt> stops = {});
 
     DWORD id() const { return id_; }
     // The program itself has ended.
@@ -106,11 +117,11 @@ public:
     bool stopped() const;
 
 private:
+    struct Debugging;
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
-    bool start_debugger(const std::string& command_line, const std::string& directory, std::vector<StopAt> stops,
-                        CallTrace* trace);
-    void debug_loop(const std::string& command_line, const std::string& directory,
-                    std::vector<StopAt> stops, CallTrace* trace, std::promise<bool>& started);
+    bool start_debugger(const std::string& command_line, const std::string& directory, Debugging debugging);
+    void debug_loop(const std::string& command_line, const std::string& directory, Debugging& debugging,
+                    std::promise<bool>& started);
 
     ScopedHandle job_;
     ScopedHandle process_;

@@ -38,14 +38,16 @@ std::string field(const std::vector<std::string>& fields, std::size_t index)
 bool operator==(const ProgramStart& a, const ProgramStart& b)
 {
     return a.program == b.program && a.command_line == b.command_line && a.directory == b.directory
-           && a.show == b.show && a.platform == b.platform && a.settings == b.settings;
+           && a.show == b.show && a.platform == b.platform && a.settings == b.settings
+           && a.error_mode == b.error_mode;
 }
 
 void PrintTo(const ProgramStart& start, std::ostream* out)
 {
     *out << "\n  program " << start.program << "\n  command line [" << start.command_line
          << "]\n  directory " << start.directory << "\n  show code " << start.show << ", platform "
-         << start.platform << "\n  VIDEO.DAT " << start.settings << "\n";
+         << start.platform << "\n  VIDEO.DAT " << start.settings << "\n  error mode " << start.error_mode
+         << "\n";
 }
 
 std::string settings_seen(const std::optional<std::string>& bytes)
@@ -67,9 +69,11 @@ Starts read_starts(const std::string& log_path)
     for (const std::vector<std::string>& fields : read_log(log_path, "sample program")) {
         const std::string show = field(fields, 3);
         const std::string platform = field(fields, 4);
+        const std::string mode = field(fields, 6);
         starts.push_back({field(fields, 0), field(fields, 1), field(fields, 2),
                           show.empty() ? -1 : std::stoi(show),
-                          platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform)), field(fields, 5)});
+                          platform.empty() ? 0 : static_cast<DWORD>(std::stoul(platform)), field(fields, 5),
+                          mode.empty() ? ~0u : static_cast<UINT>(std::stoul(mode))});
     }
     return starts;
 }

@@ -19,6 +19,9 @@ struct ProgramStart {
     DWORD platform = 0;
     // What VIDEO.DAT in its current directory held when it started (settings_seen).
     std::string settings;
+    // The error mode it started with, which Windows hands on from the
+    // program that started it.
+    UINT error_mode = 0;
 };
 using Starts = std::vector<ProgramStart>;
 

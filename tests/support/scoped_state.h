@@ -77,6 +77,11 @@ private:
     RECT previous_{};
 };
 
+// The error modes a front end or a shortcut starts the programs with: none,
+// no critical-error boxes, and those with no box for a file not found.
+constexpr UINT starting_error_modes[] = {0, SEM_FAILCRITICALERRORS,
+                                         SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX};
+
 // A top-level window of the calling thread, to see whether a box disables it.
 struct ThreadWindow {
     ThreadWindow();
