@@ -20,7 +20,10 @@ run_suite() {
     rm -f "build/$width/bin/sweep.log"
     # A display of each width's own range, so both can start at once.
     display=$([ "$width" = i686 ] && echo 100 || echo 200)
-    "$@" xvfb-run -a -n "$display" -s '-screen 0 1280x1024x24' ctest --preset "$width" | tee "$log" || status=$?
+    # Three at once: the tests of the shared prefix in turn, and two sweep
+    # states beside them, each in a prefix of its own.
+    "$@" xvfb-run -a -n "$display" -s '-screen 0 1280x1024x24' ctest --preset "$width" --parallel 3 \
+        | tee "$log" || status=$?
     passed=$(suite_passed "$log")
     if grep -q 'tests did not run' "$log"; then
         echo "Tests were skipped in the $width run."
@@ -52,7 +55,7 @@ report_sweeps() {
         return 1
     fi
     [ "$lines" -gt 0 ] || return 0
-    if tr -d '\r' <"$sweep_log" | grep -qv ': \([0-9]*\) call points, \1 failed in turn, every check held$'; then
+    if tr -d '\r' <"$sweep_log" | grep -qv ': \([0-9]*\) call points, \1 failed in turn, [0-9]* runs ([0-9]* lasting), every check held$'; then
         echo "A sweep of the $width run left call points unfailed or a check failed."
         return 1
     fi

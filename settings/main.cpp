@@ -18,9 +18,8 @@ HINSTANCE program_instance = nullptr;
 namespace {
 constexpr char supported_version[] = "1.00";
 
-bool game_installed()
+bool game_installed(const InstallInfo& install)
 {
-    const InstallInfo install = read_install_info();
     return install.version_found && std::strcmp(install.version, supported_version) == 0;
 }
 }
@@ -33,11 +32,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         report_missing_direct3d(nullptr);
         return 0;
     }
-    if (!game_installed()) {
+    const InstallInfo install = read_install_info();
+    if (!game_installed(install)) {
         MessageBoxA(nullptr, ui_texts.game_missing_text(), "", MB_OK);
         return 0;
     }
     SettingsDialog dialog;
+    dialog.installation_at_start = install;
     dialog.run(GetActiveWindow());
     return 0;
 }

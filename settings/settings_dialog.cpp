@@ -144,7 +144,12 @@ bool SettingsDialog::take_choice()
 
 void SettingsDialog::launch_game(int control_id)
 {
-    const InstallInfo install = read_install_info();
+    InstallInfo install = read_install_info();
+    // A read that fails now, with the directory read at the start, would
+    // start the launcher from the player's folder while VIDEO.DAT went to
+    // the installation: the launcher would then put its library there.
+    if (!install.path_found)
+        install = installation_at_start;
     const bool choice_taken = take_choice();
     // Quoted, so a directory with blanks can never start another program.
     char command[sizeof install.path + sizeof game_start_program + 3];

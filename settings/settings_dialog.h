@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install_info.h"
+
 #include <windows.h>
 
 #include <d3d9.h>
@@ -20,6 +22,9 @@ struct SettingsDialog {
     D3DDEVTYPE device_type{};
     // Whether VIDEO.DAT was read when the lists were filled.
     bool settings_loaded = false;
+    // What the registry told the tool as it started, which found the game
+    // installed: "Launch Game" falls back on its directory.
+    InstallInfo installation_at_start{};
 
     // Shows the dialog modally and returns how it ended.
     INT_PTR run(HWND owner);

@@ -46,34 +46,16 @@ bool accepts(LibraryBytes bytes)
     return bytes == B::accepts_a || bytes == B::accepts_b || bytes == B::accepts_c || bytes == B::accepts_minus_one;
 }
 
-// A file of the installation: its bytes and whether it is read-only.
-struct FileState {
-    std::string bytes;
-    bool read_only = false;
-    bool operator==(const FileState& other) const { return bytes == other.bytes && read_only == other.read_only; }
-};
-using Files = std::map<std::string, FileState>;
-
 Files files_of(const SampleInstallation& installation)
 {
-    Files files;
-    WIN32_FIND_DATAA found;
-    const ScopedFindHandle search(FindFirstFileA(installation.file("*").c_str(), &found));
-    if (!search)
-        return files;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[found.cFileName] = {installation.contents(found.cFileName).value_or(""),
-                                      (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
-    } while (FindNextFileA(search.get(), &found));
-    return files;
+    return files_in(installation.path(), false);
 }
 
 std::string fingerprint(const Files& files)
 {
     std::string text;
     for (const auto& [name, file] : files)
-        text += name + (file.read_only ? "\1" : "\2") + std::to_string(file.bytes.size()) + ":" + file.bytes;
+        text += name + ":" + std::to_string(file.attributes) + ":" + std::to_string(file.bytes.size()) + ":" + file.bytes;
     return text;
 }
 
@@ -124,28 +106,39 @@ struct LauncherRuns {
         }
     }
 
-    // The builds the launcher may install: each that accepts this processor.
-    std::set<std::string> accepting_builds() const
+    // The first build that accepts, which a run without failures installs:
+    // its place among the builds, none when none accepts.
+    std::optional<std::size_t> chosen_index() const
     {
-        std::set<std::string> builds;
-        for (const LibraryBytes bytes : state.builds) {
-            if (accepts(bytes))
-                builds.insert(library_bytes(bytes));
-        }
-        return builds;
-    }
-
-    // The first build that accepts, which a run without failures installs.
-    std::optional<std::string> chosen_build() const
-    {
-        for (const LibraryBytes bytes : state.builds) {
-            if (accepts(bytes))
-                return library_bytes(bytes);
+        for (std::size_t i = 0; i < std::size(build_names); ++i) {
+            if (accepts(state.builds[i]))
+                return i;
         }
         return std::nullopt;
     }
 
-    void check_files(const Files& before, const Files& after) const
+    std::optional<std::string> chosen_build() const
+    {
+        const std::optional<std::size_t> index = chosen_index();
+        return index ? std::optional<std::string>(library_bytes(state.builds[*index])) : std::nullopt;
+    }
+
+    // The build whose bytes the library holds where it may be installed: the
+    // chosen one, or any later that accepts.
+    std::optional<std::size_t> installed_build(const std::string& bytes, bool later_ones_too) const
+    {
+        const std::optional<std::size_t> chosen = chosen_index();
+        if (!chosen)
+            return std::nullopt;
+        const std::size_t last = later_ones_too ? std::size(build_names) - 1 : *chosen;
+        for (std::size_t i = *chosen; i <= last; ++i) {
+            if (accepts(state.builds[i]) && library_bytes(state.builds[i]) == bytes)
+                return i;
+        }
+        return std::nullopt;
+    }
+
+    void check_files(const SweepRun& run, const Files& before, const Files& after) const
     {
         for (const Files* files : {&before, &after}) {
             for (const auto& [name, file] : *files) {
@@ -161,9 +154,23 @@ struct LauncherRuns {
             EXPECT_FALSE(active_before) << "the library was lost";
             return;
         }
-        EXPECT_TRUE(active_after == active_before || accepting_builds().count(*active_after) != 0)
-            << "RVX_87.DLL holds neither its previous bytes nor a build that accepts (" << active_after->size()
-            << " bytes)";
+        const bool previous = active_after == active_before;
+        // A build that does not load or has no check is passed over, as it
+        // must be: a failed load or lookup of the chosen one looks the same,
+        // and a later accepting build may then be installed.
+        const bool passed_over = run.point.function == "LoadLibraryA" || run.point.function == "GetProcAddress";
+        const std::optional<std::size_t> build_index = installed_build(*active_after, passed_over);
+        const bool chosen = build_index.has_value();
+        EXPECT_TRUE(previous || chosen) << "RVX_87.DLL holds neither its previous bytes nor the first build that "
+                                           "accepts ("
+                                        << active_after->size() << " bytes)";
+        // Kept, it keeps its attributes; copied, it takes the build's, made
+        // writable.
+        const DWORD attributes = after.at(active_name).attributes;
+        const DWORD build = chosen ? before.at(build_names[*build_index]).attributes : attributes;
+        EXPECT_TRUE((previous && attributes == before.at(active_name).attributes)
+                    || (chosen && (attributes == build || attributes == (build & ~FILE_ATTRIBUTE_READONLY))))
+            << "RVX_87.DLL has attributes 0x" << std::hex << attributes << " that neither it nor the build had";
         if (active_before && active_after != active_before) {
             EXPECT_TRUE(bytes_in(after, old_name) == active_before) << "the replaced library was not kept";
         }
@@ -209,7 +216,7 @@ struct LauncherRuns {
         }
 
         const Files after = files_of(installation);
-        check_files(before, after);
+        check_files(run, before, after);
         const bool game_started = !installation.starts().empty();
         EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
             << "the game was not started";

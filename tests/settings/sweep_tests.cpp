@@ -21,6 +21,9 @@ namespace {
 constexpr char small_mode[] = "800 x 600 (32bits) - 60Hz";
 constexpr char default_mode[] = "1024 x 768 (32bits) - 60Hz";
 const std::set<std::string> designed_boxes = {"You haven't installed DirectX 9.0c", "You haven't installed Velmora"};
+// Calls that, failing after "Launch Game", leave VIDEO.DAT as it was: those
+// that read the lists or store the file.
+const std::set<std::string> storing_calls = {"GetDlgItem", "CreateFileA", "WriteFile", "CloseHandle"};
 
 std::string stored_bytes(const VideoSettings& settings)
 {
@@ -137,10 +140,12 @@ struct SettingsRuns {
     // The player picks the small mode without hardware performance, where
     // the lists offer them, and presses "Launch Game"; or presses "Cancel".
     // A dialog still open after that is closed, as a player would.
-    void play(ChildProcess& tool, HWND dialog, const CallTrace& trace, SweepRecord& record, PlayerTurn& turn) const
+    void play(ChildProcess& tool, HWND dialog, const CallTrace& trace, SweepRecord& record, PlayerTurn& turn,
+              const std::optional<std::string>& stored) const
     {
         turn.dialog_opened = true;
         EXPECT_TRUE(inside_work_area(dialog)) << "the dialog lies outside the work area";
+        check_preselection(dialog, stored, record.failed());
         if (state.launch) {
             const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
             const auto small = std::find(modes.begin(), modes.end(), small_mode);
@@ -159,11 +164,36 @@ struct SettingsRuns {
             press_button(dialog, IDC_CANCEL);
     }
 
+    // Filled lists open on the stored choice; where a call failed before,
+    // each on its default entry instead (a VIDEO.DAT that could not be read
+    // is not loaded), or the mode list on none (a list that could not be
+    // had to select in).
+    static void check_preselection(HWND dialog, const std::optional<std::string>& stored, bool failed)
+    {
+        const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
+        if (modes.empty() || list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size() != 2)
+            return;
+        const std::string mode = selected_mode(dialog);
+        const int option = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+        const std::pair<std::string, int> loaded = preselection(stored, modes);
+        const std::pair<std::string, int> defaults = preselection(std::nullopt, modes);
+        EXPECT_TRUE(mode == loaded.first || (failed && (mode == defaults.first || mode.empty())))
+            << "the dialog opened on " << mode << ": neither the stored mode nor the default";
+        EXPECT_TRUE(option == loaded.second || (failed && option == defaults.second))
+            << "the dialog opened on option " << option << ": neither the stored option nor the default";
+    }
+
+    // After "Launch Game" VIDEO.DAT holds the choice the dialog showed,
+    // unless the call that failed read the lists or stored the file then.
     void check_settings_file(const SweepRun& run, const std::optional<std::string>& before,
-                             const PlayerTurn& turn, const SampleInstallation& installation) const
+                             const PlayerTurn& turn, bool launched, const SampleInstallation& installation) const
     {
         const std::optional<std::string> after = installation.contents("VIDEO.DAT");
-        if (after == before)
+        // A close that fails keeps the file open here, so a later open to
+        // store it may fail whenever it came.
+        const bool storing_failed = (!turn.failed_before_press && storing_calls.count(run.point.function) != 0)
+                                    || run.point.function == "CloseHandle";
+        if (after == before && (!launched || storing_failed))
             return;
         ASSERT_TRUE(after.has_value()) << "VIDEO.DAT was removed";
         if (after->size() < sizeof(VideoSettings)) {
@@ -174,7 +204,29 @@ struct SettingsRuns {
         // A list with nothing chosen keeps the stored part, or the default
         // one where the stored choice could not be read.
         const bool choice = (before && *after == stored_for(turn, *before)) || *after == stored_for(turn, default_choice);
-        EXPECT_TRUE(choice) << "VIDEO.DAT holds neither its previous bytes nor the new choice";
+        EXPECT_TRUE(choice) << "VIDEO.DAT holds not the choice the dialog showed";
+    }
+
+    // No file but the installation's VIDEO.DAT appears or changes, in the
+    // installation, the player's folder or the drive's root.
+    static Files watched_files(const SampleInstallation& installation)
+    {
+        Files files = files_in(installation.root().path(), true);
+        for (const char* log : {"starts.log", "libraries.log"})
+            files.erase(log);
+        files.erase(installation.path().substr(installation.root().path().size() + 1) + "\\VIDEO.DAT");
+        for (const auto& [name, file] : files_in("C:", false))
+            files["C:\\" + name] = file;
+        return files;
+    }
+
+    static void check_other_files(const Files& before, const Files& after)
+    {
+        for (const Files* files : {&before, &after}) {
+            for (const auto& [name, file] : *files)
+                EXPECT_TRUE(before.count(name) == after.count(name) && before.at(name) == after.at(name))
+                    << name << " appeared or changed";
+        }
     }
 
     // The next clean start opens the dialog with the stored choice or the defaults.
@@ -203,13 +255,14 @@ struct SettingsRuns {
         const SampleInstallation installation;
         prepare(installation);
         const std::optional<std::string> before = installation.contents("VIDEO.DAT");
+        const Files others_before = watched_files(installation);
         const std::string key_before = key.values();
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
         EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
         PlayerTurn turn;
         if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
-            play(tool, dialog, trace, record, turn);
+            play(tool, dialog, trace, record, turn, before);
         if (!tool.wait_for_all()) {
             ADD_FAILURE() << "the settings tool did not end";
             return;
@@ -218,10 +271,12 @@ struct SettingsRuns {
         for (const std::string& box : record.boxes())
             EXPECT_EQ(designed_boxes.count(box), 1u) << "a box the tool is not made to show: " << box;
         EXPECT_EQ(key.values(), key_before) << "the installation key was written";
-        check_settings_file(run, before, turn, installation);
-
         const std::vector<ProgramStart> started = installation.starts();
         const std::size_t starts = started.size();
+        const bool launched = state.launch && turn.dialog_opened && (starts > 0 || run.point.function == "WinExec");
+        check_settings_file(run, before, turn, launched, installation);
+        check_other_files(others_before, watched_files(installation));
+
         // Where the installation directory cannot be made current, the
         // launcher inherits the player's folder, as the tool's own.
         const std::string folder =
@@ -251,7 +306,7 @@ struct SettingsRuns {
         EXPECT_NE(dialog, nullptr);
         PlayerTurn turn;
         if (dialog != nullptr)
-            play(tool, dialog, trace, record, turn);
+            play(tool, dialog, trace, record, turn, installation.contents("VIDEO.DAT"));
         EXPECT_TRUE(tool.wait_for_all());
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_EQ(record.boxes(), std::vector<std::string>{});
@@ -294,6 +349,11 @@ TEST(SettingsSweepRows, FailuresThatOnceMisplacedTheDialogOrTheChoice)
         {"the dialog cannot keep its object, and would answer no button", states[0], set_window_long, 1},
         {"\"Launch Game\" cannot have the display-mode list", states[0], "GetDlgItem", 5},
         {"\"Launch Game\" cannot have the hardware-performance list", states[0], "GetDlgItem", 6},
+        // The tool's reads of Path: at its start, for VIDEO.DAT's load, at
+        // "Launch Game", for VIDEO.DAT's store.
+        {"\"Launch Game\" cannot read the installation directory, and started the launcher from the player's "
+         "folder while VIDEO.DAT went to the installation",
+         states[0], "RegQueryValueExA", 5},
     };
     for (const auto& row : rows)
         run_named_row(SettingsRuns{row.state}, row.title, row.function, row.number);

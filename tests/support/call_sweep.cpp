@@ -11,6 +11,8 @@
 #include <sstream>
 
 namespace {
+// A call point reached this often or less fails at each of its calls.
+constexpr int every_call_up_to = 8;
 constexpr const char* width = sizeof(void*) == 8 ? "x86_64" : "i686";
 
 std::string joined(const std::vector<std::string>& names)
@@ -45,7 +47,7 @@ std::string SweepRun::name() const
     if (point.site != any_site)
         text << " at +0x" << std::hex << point.site << std::dec;
     if (after_mark)
-        text << ", the last call, " << number << " after the player's last action";
+        text << ", call " << number << " after the player's last action";
     else
         text << ", call " << number << (point.calls > 0 ? " of " + std::to_string(point.calls) : "");
     return text.str();
@@ -77,11 +79,19 @@ SweepPlan plan_sweep(const std::vector<CallPoint>& points)
             continue;
         }
         ++plan.failable_points;
-        plan.runs.push_back({point, 1, false, failure});
-        if (point.calls > 1 && point.calls_after_mark > 0)
-            plan.runs.push_back({point, point.calls_after_mark, true, failure});
-        else if (point.calls > 1)
-            plan.runs.push_back({point, point.calls, false, failure});
+        // Calls before the mark are counted from the start, those after it
+        // from the mark, where the program's course is fixed.
+        const int before_mark = point.calls - point.calls_after_mark;
+        if (point.calls <= every_call_up_to) {
+            for (int number = 1; number <= before_mark; ++number)
+                plan.runs.push_back({point, number, false, failure});
+        } else if (before_mark > 0) {
+            plan.runs.push_back({point, 1, false, failure});
+            if (point.calls_after_mark == 0)
+                plan.runs.push_back({point, point.calls, false, failure});
+        }
+        for (int number = 1; number <= point.calls_after_mark; ++number)
+            plan.runs.push_back({point, number, true, failure});
     }
     plan.cannot_fail.assign(cannot_fail.begin(), cannot_fail.end());
     plan.unlisted.assign(unlisted.begin(), unlisted.end());
@@ -185,9 +195,11 @@ void report_sweep(const std::string& program, const std::string& state, const Sw
                 width, program.c_str(), state.c_str(), plan.failable_points, plan.runs.size(),
                 joined({failed_functions.begin(), failed_functions.end()}).c_str(), joined(plan.cannot_fail).c_str());
     char line[256];
-    std::snprintf(line, sizeof line, "sweep %s %s %s: %zu call points, %zu failed in turn, %s\n", width,
-                  program.c_str(), state.c_str(), plan.failable_points, points_failed,
-                  every_check_held ? "every check held" : "a check failed");
+    // Every run fails its one call alone: none fails every later call too.
+    constexpr std::size_t lasting_runs = 0;
+    std::snprintf(line, sizeof line, "sweep %s %s %s: %zu call points, %zu failed in turn, %zu runs (%zu lasting), %s\n",
+                  width, program.c_str(), state.c_str(), plan.failable_points, points_failed, plan.runs.size(),
+                  lasting_runs, every_check_held ? "every check held" : "a check failed");
     std::fputs(line, stdout);
     const std::string log = build_file("sweep.log");
     if (FILE* file = std::fopen(log.c_str(), "a")) {

@@ -49,9 +49,10 @@ struct SweepRun {
 SweepRun run_of_call(const std::string& function, int number);
 
 // The runs a census asks for: each call point of a function that can fail,
-// failed at its first call, and also at its last where it is called more
-// than once. Functions that cannot fail, and any the table does not list,
-// are named.
+// failed at each of its calls where it is called up to 8 times; more often,
+// at its first and at every call after the player's last action, or at its
+// last where there is no such action. Functions that cannot fail, and any
+// the table does not list, are named.
 struct SweepPlan {
     std::vector<SweepRun> runs;
     std::size_t failable_points = 0;
@@ -108,6 +109,6 @@ std::string test_name_of(const std::string& state);
 
 // Prints the census of one program and state, and the sweep's line, which
 // also goes to sweep.log beside the test programs for the test command:
-//   sweep i686 Velmora.exe first-install: 41 call points, 41 failed in turn, every check held
+//   sweep i686 Velmora.exe first-install: 25 call points, 25 failed in turn, 36 runs (0 lasting), every check held
 void report_sweep(const std::string& program, const std::string& state, const SweepPlan& plan,
                   std::size_t points_failed, bool every_check_held);

@@ -100,3 +100,30 @@ std::string bytes_of(std::initializer_list<unsigned char> bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
+
+namespace {
+void add_files(const std::string& directory, const std::string& prefix, bool with_subdirectories, Files& files)
+{
+    WIN32_FIND_DATAA found;
+    const ScopedFindHandle search(FindFirstFileA((directory + "\\*").c_str(), &found));
+    if (!search)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        const std::string path = directory + "\\" + name;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files[prefix + name] = {read_file(path).value_or(""),
+                                    found.dwFileAttributes
+                                        & ~static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL)};
+        else if (with_subdirectories && name != "." && name != "..")
+            add_files(path, prefix + name + "\\", true, files);
+    } while (FindNextFileA(search.get(), &found));
+}
+}
+
+Files files_in(const std::string& directory, bool with_subdirectories)
+{
+    Files files;
+    add_files(directory, "", with_subdirectories, files);
+    return files;
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <windows.h>
+
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -34,3 +37,16 @@ std::optional<std::string> read_file(const std::string& path);
 bool copy_file(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
 void remove_tree(const std::string& path);
+
+// A file as a player finds it: its bytes and the attributes a player can see
+// (the archive bit, which any write sets, aside).
+struct FileState {
+    std::string bytes;
+    DWORD attributes = 0;
+    bool operator==(const FileState& other) const { return bytes == other.bytes && attributes == other.attributes; }
+    bool operator!=(const FileState& other) const { return !(*this == other); }
+};
+// Files by their path below a directory ("name", "folder\\name").
+using Files = std::map<std::string, FileState>;
+// Every file in the directory, and in its subdirectories where asked.
+Files files_in(const std::string& directory, bool with_subdirectories);
