@@ -37,8 +37,8 @@ protected:
     void run(const std::string& command_line)
     {
         ChildProcess launcher;
-        ASSERT_TRUE(launcher.start(command_line, installation.path()));
-        ASSERT_TRUE(launcher.wait_for_all());
+        ASSERT_TRUE(launcher.start(command_line, installation.path())) << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
         EXPECT_EQ(launcher.exit_code(), 0u);
     }
 

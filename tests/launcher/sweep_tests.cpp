@@ -174,7 +174,7 @@ struct LauncherRuns {
     {
         installation.forget_starts();
         ChildProcess launcher;
-        ASSERT_TRUE(installation.run_launcher(launcher)) << "the clean run did not end";
+        ASSERT_TRUE(installation.run_launcher(launcher)) << "the clean run: " << launcher.failure();
         EXPECT_EQ(launcher.exit_code(), 0u) << "the clean run";
         const std::optional<std::string> expected =
             chosen_build() ? chosen_build() : bytes_in(files_before, active_name);
@@ -192,9 +192,10 @@ struct LauncherRuns {
         const Files before = files_of(installation);
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess launcher;
-        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
+        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace))
+            << launcher.failure();
         if (!launcher.wait_for_all()) {
-            ADD_FAILURE() << "the launcher did not end";
+            ADD_FAILURE() << launcher.failure();
             return;
         }
         const DWORD exit_code = launcher.exit_code();
@@ -225,8 +226,9 @@ struct LauncherRuns {
         SweepRecord record;
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess launcher;
-        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
-        EXPECT_TRUE(launcher.wait_for_all());
+        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace))
+            << launcher.failure();
+        EXPECT_TRUE(launcher.wait_for_all()) << launcher.failure();
         EXPECT_EQ(launcher.exit_code(), 0u);
         EXPECT_EQ(record.boxes(), std::vector<std::string>{});
         EXPECT_EQ(installation.starts().size(), 1u);

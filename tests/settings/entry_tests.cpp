@@ -41,7 +41,8 @@ protected:
         box_styles.clear();
         stops.push_back(record_box_styles(box_styles));
         ChildProcess tool;
-        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops));
+        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops))
+            << tool.failure();
         const HWND box = wait_for_message_box(tool.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), text);
@@ -49,7 +50,7 @@ protected:
         EXPECT_FALSE(shows_control(box, IDCANCEL));
         EXPECT_EQ(installation.starts(), Starts{}) << "nothing starts before the box is closed";
         press_button(box, IDOK);
-        ASSERT_TRUE(tool.wait_for_all());
+        ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK});
     }

@@ -182,7 +182,7 @@ struct SettingsRuns {
     {
         installation.forget_starts();
         ChildProcess tool;
-        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop())) << tool.failure();
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
         ASSERT_NE(dialog, nullptr) << "the clean start shows no dialog";
         const std::pair<std::string, int> expected =
@@ -190,7 +190,7 @@ struct SettingsRuns {
         EXPECT_EQ(selected_mode(dialog), expected.first) << "the clean start";
         EXPECT_EQ(selected_entry(dialog, IDC_HARDWARE_PERFORMANCE), expected.second) << "the clean start";
         press_button(dialog, IDC_CANCEL);
-        ASSERT_TRUE(tool.wait_for_all());
+        ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_TRUE(installation.starts().empty());
     }
@@ -206,12 +206,13 @@ struct SettingsRuns {
         const std::string key_before = key.values();
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+            << tool.failure();
         PlayerTurn turn;
         if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
             play(tool, dialog, trace, record, turn);
         if (!tool.wait_for_all()) {
-            ADD_FAILURE() << "the settings tool did not end";
+            ADD_FAILURE() << tool.failure();
             return;
         }
         EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
@@ -246,13 +247,14 @@ struct SettingsRuns {
         SweepRecord record;
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+            << tool.failure();
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
         EXPECT_NE(dialog, nullptr);
         PlayerTurn turn;
         if (dialog != nullptr)
             play(tool, dialog, trace, record, turn);
-        EXPECT_TRUE(tool.wait_for_all());
+        EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_EQ(record.boxes(), std::vector<std::string>{});
         EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u);
