@@ -179,7 +179,8 @@ struct LauncherRuns {
         const std::optional<std::string> expected =
             chosen_build() ? chosen_build() : bytes_in(files_before, active_name);
         EXPECT_TRUE(installation.contents(active_name) == expected) << "the clean run left another library";
-        EXPECT_EQ(installation.starts().size(), 1u) << "the clean run did not start the game";
+        EXPECT_EQ(installation.starts().size(), 1u)
+            << "the clean run did not start the game; " << launcher.programs_of_job();
     }
 
     // One run with the call failing. A state of the files that a clean run
@@ -213,7 +214,7 @@ struct LauncherRuns {
         check_files(before, after);
         const bool game_started = !installation.starts().empty();
         EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
-            << "the game was not started";
+            << "the game was not started: " << trace.program_starts() << "; " << launcher.programs_of_job();
         if (cleaned.insert(fingerprint(after)).second)
             check_clean_run(installation, after);
     }
@@ -231,7 +232,7 @@ struct LauncherRuns {
         EXPECT_TRUE(launcher.wait_for_all()) << launcher.failure();
         EXPECT_EQ(launcher.exit_code(), 0u);
         EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-        EXPECT_EQ(installation.starts().size(), 1u);
+        EXPECT_EQ(installation.starts().size(), 1u) << trace.program_starts() << "; " << launcher.programs_of_job();
         return trace.calls();
     }
 };

@@ -230,7 +230,7 @@ struct SettingsRuns {
         for (const ProgramStart& start : started)
             EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
         if (state.launch && turn.dialog_opened && turn.failed_before_press) {
-            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher";
+            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher: " << trace.program_starts();
         } else if (!state.launch || !turn.dialog_opened) {
             EXPECT_EQ(starts, 0u) << "a program was started without \"Launch Game\"";
         }
@@ -257,7 +257,7 @@ struct SettingsRuns {
         EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-        EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u);
+        EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u) << trace.program_starts();
         EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
         mark = turn.calls_before_press;
         return trace.calls();

@@ -114,7 +114,10 @@ std::vector<std::string> SweepRecord::traced_functions() const
 {
     if (run_ == nullptr)
         return {};
-    return {run_->point.function, "MessageBoxA", "GetProcAddress"};
+    std::vector<std::string> functions = {run_->point.function, "MessageBoxA", "GetProcAddress"};
+    const auto& starts = program_start_functions();
+    functions.insert(functions.end(), starts.begin(), starts.end());
+    return functions;
 }
 
 int SweepRecord::calls_reached() const

@@ -68,8 +68,8 @@ public:
     // Fails the run's call, when given one, and answers the boxes.
     explicit SweepRecord(const SweepRun* run = nullptr) : run_(run) {}
     CallTrace::Action action();
-    // What the run's trace must see: its call, the boxes and the functions
-    // found by name; every function for a census.
+    // What the run's trace must see: its call, the boxes, the functions
+    // found by name and the programs' starts; every function for a census.
     std::vector<std::string> traced_functions() const;
     // The test calls it as the player takes the last action.
     void mark();

@@ -118,6 +118,8 @@ public:
     bool wait_for_all(DWORD timeout_ms = default_timeout_ms);
     // Why the last start or wait failed.
     const std::string& failure() const { return failure_; }
+    // The programs of the job, and how each ended, for a test's message.
+    std::string programs_of_job() const;
     DWORD exit_code() const;
     // Every debugger output of a debugged program, one entry per call.
     std::vector<std::string> debug_output() const;
@@ -127,8 +129,6 @@ public:
 private:
     // The job tells of each program it gains and of its last one's end.
     void watch_job();
-    // The programs of the job, and how each ended.
-    std::string programs_of_job() const;
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
     bool start_debugger(const std::string& command_line, const std::string& directory, std::vector<StopAt> stops,
                         CallTrace* trace);
