@@ -1,6 +1,7 @@
 // What the launcher starts: the game, or the command its own command line names.
 #include "command_tail.h"
 #include "sample_installation.h"
+#include "scoped_state.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +67,18 @@ TEST_F(LauncherGameStart, StartsTheCommandItIsGivenInsteadOfTheGame)
         run(command);
         EXPECT_EQ(installation.starts(), Starts{other});
     }
+}
+
+// A start the stand-in game cannot record must not pass for one that never
+// came: it ends with a code of its own, and the wait for it says why.
+TEST_F(LauncherGameStart, AGameStartThatCannotBeRecordedFailsTheWait)
+{
+    ASSERT_TRUE(write_file(installation.start_log(), ""));
+    const ScopedHandle held = hold_exclusively(installation.start_log());
+    ASSERT_TRUE(held);
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start(installation.launcher_command(), installation.path())) << launcher.failure();
+    EXPECT_FALSE(launcher.wait_for_all());
+    EXPECT_NE(launcher.failure().find("could not record its start, error 32 "), std::string::npos)
+        << launcher.failure();
 }

@@ -195,9 +195,20 @@ struct SettingsRuns {
         EXPECT_TRUE(installation.starts().empty());
     }
 
-    // One run with the call failing. A VIDEO.DAT that a clean start already
-    // met is not met again.
     void run_failing(const SweepRun& run, SweepRecord& record) const
+    {
+        again_while_wine_loses_a_start([&](bool last_attempt) {
+            if (run_failing_once(run, record, last_attempt))
+                return true;
+            record.restart();
+            return false;
+        });
+    }
+
+    // One run with the call failing; false when Wine lost the launcher's
+    // start and it is to be made again. A VIDEO.DAT that a clean start
+    // already met is not met again.
+    bool run_failing_once(const SweepRun& run, SweepRecord& record, bool last_attempt) const
     {
         SCOPED_TRACE(run.name());
         const SampleInstallation installation;
@@ -213,8 +224,10 @@ struct SettingsRuns {
             play(tool, dialog, trace, record, turn);
         if (!tool.wait_for_all()) {
             ADD_FAILURE() << tool.failure();
-            return;
+            return true;
         }
+        if (!last_attempt && trace.start_lost())
+            return false;
         EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
         for (const std::string& box : record.boxes())
             EXPECT_EQ(designed_boxes.count(box), 1u) << "a box the tool is not made to show: " << box;
@@ -236,31 +249,39 @@ struct SettingsRuns {
         }
         if (cleaned.insert(installation.contents("VIDEO.DAT")).second)
             check_clean_start(installation);
+        return true;
     }
 
     // The calls of a run in which nothing fails, and how many came before
     // the player's last action.
     std::vector<TracedCall> census(std::size_t& mark) const
     {
-        const SampleInstallation installation;
-        prepare(installation);
-        SweepRecord record;
-        CallTrace trace(record.action(), record.traced_functions());
-        ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
-            << tool.failure();
-        const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
-        EXPECT_NE(dialog, nullptr);
-        PlayerTurn turn;
-        if (dialog != nullptr)
-            play(tool, dialog, trace, record, turn);
-        EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
-        EXPECT_EQ(tool.exit_code(), 0u);
-        EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-        EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u) << trace.program_starts();
-        EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
-        mark = turn.calls_before_press;
-        return trace.calls();
+        std::vector<TracedCall> calls;
+        again_while_wine_loses_a_start([&](bool last_attempt) {
+            const SampleInstallation installation;
+            prepare(installation);
+            SweepRecord record;
+            CallTrace trace(record.action(), record.traced_functions());
+            ChildProcess tool;
+            EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+                << tool.failure();
+            const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
+            EXPECT_NE(dialog, nullptr);
+            PlayerTurn turn;
+            if (dialog != nullptr)
+                play(tool, dialog, trace, record, turn);
+            EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
+            if (!last_attempt && trace.start_lost())
+                return false;
+            EXPECT_EQ(tool.exit_code(), 0u);
+            EXPECT_EQ(record.boxes(), std::vector<std::string>{});
+            EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u) << trace.program_starts();
+            EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
+            mark = turn.calls_before_press;
+            calls = trace.calls();
+            return true;
+        });
+        return calls;
     }
 };
 

@@ -134,6 +134,15 @@ void SweepRecord::mark()
     calls_at_mark_ = calls_of_point_;
 }
 
+void SweepRecord::restart()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = false;
+    calls_of_point_ = 0;
+    calls_at_mark_ = -1;
+    boxes_.clear();
+}
+
 std::vector<std::string> SweepRecord::boxes() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -73,6 +73,8 @@ public:
     std::vector<std::string> traced_functions() const;
     // The test calls it as the player takes the last action.
     void mark();
+    // Forgets what the run saw, for it to be made again.
+    void restart();
 
     bool failed() const { return failed_; }
     // How many calls of the run's call point were made, counted as its

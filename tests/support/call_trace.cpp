@@ -88,6 +88,17 @@ const std::vector<std::string>& program_start_functions()
     return functions;
 }
 
+bool CallTrace::start_lost() const
+{
+    const auto& starts = program_start_functions();
+    for (const TracedCall& call : calls()) {
+        if (call.returned && call.last_error == start_lost_by_wine
+            && std::find(starts.begin(), starts.end(), call.function) != starts.end())
+            return true;
+    }
+    return false;
+}
+
 bool CallTrace::traces(const std::string& function) const
 {
     return !function.empty()

@@ -55,6 +55,9 @@ public:
     // Each traced start of a program and what it returned, for a test's
     // message.
     std::string program_starts() const;
+    // Whether Wine lost a program the traced program started, while it
+    // started up (start_lost_by_wine).
+    bool start_lost() const;
 
     // For the debugger: at the loader's breakpoint, before any of the
     // program's code has run.

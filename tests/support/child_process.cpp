@@ -364,11 +364,16 @@ bool ChildProcess::create(const std::string& command_line, const std::string& di
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
-    std::vector<char> command = writable(command_line);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED,
-                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &created)) {
-        failure_ = started_ + ": CreateProcessA failed, " + error_text(GetLastError());
-        return false;
+    failure_.clear();
+    for (int attempt = 1;; ++attempt) {
+        std::vector<char> command = writable(command_line);
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED, nullptr,
+                           directory.empty() ? nullptr : directory.c_str(), &startup, &created))
+            break;
+        const DWORD error = GetLastError();
+        failure_ += (failure_.empty() ? started_ : "") + ": CreateProcessA failed, " + error_text(error);
+        if (error != start_lost_by_wine || attempt == attempts_at_a_start)
+            return false;
     }
     const ScopedHandle thread(created.hThread);
     process_ = ScopedHandle(created.hProcess);

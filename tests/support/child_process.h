@@ -19,6 +19,12 @@ constexpr DWORD default_timeout_ms = 30000;
 DWORD stretched(DWORD native_ms);
 // How a program ends after a fatal error report: exit(-2).
 constexpr DWORD fatal_exit_code = 0xFFFFFFFE;
+// Wine now and then loses a new process while it starts up, more often on a
+// busy machine: the start then fails with ERROR_INTERNAL_ERROR, which
+// Windows never gives for it. A start, or a run, that Wine spoiled so is
+// made again, this many times in all.
+constexpr DWORD start_lost_by_wine = ERROR_INTERNAL_ERROR;
+constexpr int attempts_at_a_start = 3;
 
 // A call of a debugged program, stopped at the start of the function: its
 // arguments where this width's calling convention keeps them (the first four

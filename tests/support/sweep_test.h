@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// Makes a run again while it says that Wine lost a program's start in it,
+// up to attempts_at_a_start in all: `run(last_attempt)` makes it and returns
+// false when it is to be made again, which it may not on its last attempt.
+template <typename Run>
+void again_while_wine_loses_a_start(const Run& run)
+{
+    int attempt = 1;
+    while (!run(attempt == attempts_at_a_start))
+        ++attempt;
+}
+
 // Fails each call point of the census in turn and prints the sweep's line.
 template <typename Runs>
 void sweep_each_call_point(const Runs& runs, const std::string& program, const std::string& state,
