@@ -195,16 +195,6 @@ struct SettingsRuns {
         EXPECT_TRUE(installation.starts().empty());
     }
 
-    void run_failing(const SweepRun& run, SweepRecord& record) const
-    {
-        again_while_wine_loses_a_start([&](bool last_attempt) {
-            if (run_failing_once(run, record, last_attempt))
-                return true;
-            record.restart();
-            return false;
-        });
-    }
-
     // One run with the call failing; false when Wine lost the launcher's
     // start and it is to be made again. A VIDEO.DAT that a clean start
     // already met is not met again.
