@@ -506,6 +506,9 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
             break;
         }
         case EXIT_PROCESS_DEBUG_EVENT:
+            // Only the end of the program started, not of a start Wine lost.
+            if (event.dwProcessId != id_)
+                break;
             ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
             return;
         default:
