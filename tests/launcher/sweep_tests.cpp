@@ -172,7 +172,7 @@ struct LauncherRuns {
     // The next clean run installs the chosen build and starts the game.
     void check_clean_run(const SampleInstallation& installation, const Files& files_before) const
     {
-        again_while_wine_loses_a_start([&](bool last_attempt) {
+        again_while_wine_loses_a_start("the clean run", [&](bool last_attempt) {
             installation.forget_starts();
             CallTrace trace({}, program_start_functions());
             ChildProcess launcher;
@@ -239,7 +239,7 @@ struct LauncherRuns {
     std::vector<TracedCall> census() const
     {
         std::vector<TracedCall> calls;
-        again_while_wine_loses_a_start([&](bool last_attempt) {
+        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
             const SampleInstallation installation;
             prepare(installation);
             SweepRecord record;

@@ -247,7 +247,7 @@ struct SettingsRuns {
     std::vector<TracedCall> census(std::size_t& mark) const
     {
         std::vector<TracedCall> calls;
-        again_while_wine_loses_a_start([&](bool last_attempt) {
+        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
             const SampleInstallation installation;
             prepare(installation);
             SweepRecord record;

@@ -4,6 +4,7 @@
 #include "sample_log_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -374,6 +375,7 @@ bool ChildProcess::create(const std::string& command_line, const std::string& di
         failure_ += (failure_.empty() ? started_ : "") + ": CreateProcessA failed, " + error_text(error);
         if (error != start_lost_by_wine || attempt == attempts_at_a_start)
             return false;
+        std::fprintf(stderr, "%s; it is started again.\n", failure_.c_str());
     }
     const ScopedHandle thread(created.hThread);
     process_ = ScopedHandle(created.hProcess);

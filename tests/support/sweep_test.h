@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,13 @@
 // up to attempts_at_a_start in all: `run(last_attempt)` makes it and returns
 // false when it is to be made again, which it may not on its last attempt.
 template <typename Run>
-void again_while_wine_loses_a_start(const Run& run)
+void again_while_wine_loses_a_start(const std::string& what, const Run& run)
 {
     int attempt = 1;
-    while (!run(attempt == attempts_at_a_start))
+    while (!run(attempt == attempts_at_a_start)) {
+        std::printf("Wine lost a program's start in %s; it is made again.\n", what.c_str());
         ++attempt;
+    }
 }
 
 // One run failing its call, made again while Wine loses a program's start in
@@ -25,7 +28,7 @@ void again_while_wine_loses_a_start(const Run& run)
 template <typename Runs>
 void run_failing(const Runs& runs, const SweepRun& run, SweepRecord& record)
 {
-    again_while_wine_loses_a_start([&](bool last_attempt) {
+    again_while_wine_loses_a_start("the run " + run.name(), [&](bool last_attempt) {
         if (runs.run_failing_once(run, record, last_attempt))
             return true;
         record.restart();
