@@ -120,7 +120,7 @@ TEST(FatalError, TellsTheDebuggerShowsItsBoxThenEndsThroughTheRuntimesExit)
     std::vector<UINT> box_styles;
     ChildProcess probe;
     ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), "",
-                                     {record_box_styles(box_styles)}));
+                                     {record_box_styles(box_styles)})) << probe.failure();
     const HWND box = wait_for_message_box(probe.id(), "Dunmere");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(message_text(box), "Probe 42: failed");
@@ -133,7 +133,7 @@ TEST(FatalError, TellsTheDebuggerShowsItsBoxThenEndsThroughTheRuntimesExit)
         << "the debugger must have the report before its box is answered";
 
     press_button(box, IDOK);
-    ASSERT_TRUE(probe.wait());
+    ASSERT_TRUE(probe.wait()) << probe.failure();
     EXPECT_EQ(probe.exit_code(), fatal_exit_code);
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
     EXPECT_TRUE(exists(markers / "atexit"));
@@ -153,14 +153,15 @@ TEST(FatalError, ShowsTheCursorForItsBoxAndHidesItAgainOnceAnswered)
                         true};
     const StopAt box{"user32.dll", "MessageBoxA", [&](StoppedCall&) { calls.push_back("box"); }, true};
     ChildProcess probe;
-    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), "", {cursor, box}));
+    ASSERT_TRUE(probe.start_debugged(probe_command("fatal \"" + markers.path() + "\""), "", {cursor, box}))
+        << probe.failure();
     const HWND shown = wait_for_message_box(probe.id(), "Dunmere");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"show cursor", "box"}))
         << "the cursor must be shown before the box, and stay shown while it is up";
 
     press_button(shown, IDOK);
-    ASSERT_TRUE(probe.wait());
+    ASSERT_TRUE(probe.wait()) << probe.failure();
     EXPECT_EQ(calls, (std::vector<std::string>{"show cursor", "box", "hide cursor"}))
         << "the cursor must be hidden again once the box is answered";
 }
@@ -179,12 +180,12 @@ TEST(FatalError, EndsFileOpeningsThatCannotSucceed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         ChildProcess probe;
-        ASSERT_TRUE(probe.start(probe_command(c.arguments), dir.path()));
+        ASSERT_TRUE(probe.start(probe_command(c.arguments), dir.path())) << probe.failure();
         const HWND box = wait_for_message_box(probe.id(), "Dunmere");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), c.text);
         press_button(box, IDOK);
-        ASSERT_TRUE(probe.wait());
+        ASSERT_TRUE(probe.wait()) << probe.failure();
         EXPECT_EQ(probe.exit_code(), fatal_exit_code);
     }
 }

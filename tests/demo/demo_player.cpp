@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     const std::string installation = argv[1];
     ChildProcess tool;
     if (!tool.start("\"" + installation + "\\Quensel.exe\"", installation)) {
-        std::fprintf(stderr, "Quensel.exe did not start\n");
+        std::fprintf(stderr, "Quensel.exe did not start: %s\n", tool.failure().c_str());
         return 1;
     }
     const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     std::printf("Pressing \"%s\"...\n", window_text(GetDlgItem(dialog, IDC_LAUNCH_GAME)).c_str());
     press_button(dialog, IDC_LAUNCH_GAME);
     if (!tool.wait_for_all()) {
-        std::fprintf(stderr, "the settings tool, launcher or game did not finish\n");
+        std::fprintf(stderr, "the settings tool, launcher or game did not finish: %s\n", tool.failure().c_str());
         return 1;
     }
     std::printf("Quensel.exe ended with exit code %lu.\n", tool.exit_code());

@@ -2,6 +2,7 @@
 #include "call_trace.h"
 #include "command_tail.h"
 #include "sample_installation.h"
+#include "scoped_state.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ protected:
     void run(const std::string& command_line)
     {
         ChildProcess launcher;
-        ASSERT_TRUE(launcher.start(command_line, installation.path()));
-        ASSERT_TRUE(launcher.wait_for_all());
+        ASSERT_TRUE(launcher.start(command_line, installation.path())) << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
         EXPECT_EQ(launcher.exit_code(), 0u);
     }
 
@@ -102,4 +103,18 @@ TEST_F(LauncherGameStart, TheGameStartsWithTheErrorModeTheLauncherWasStartedWith
         game.error_mode = mode;
         EXPECT_EQ(installation.starts(), Starts{game});
     }
+}
+
+// A start the stand-in game cannot record must not pass for one that never
+// came: it ends with a code of its own, and the wait for it says why.
+TEST_F(LauncherGameStart, AGameStartThatCannotBeRecordedFailsTheWait)
+{
+    ASSERT_TRUE(write_file(installation.start_log(), ""));
+    const ScopedHandle held = hold_exclusively(installation.start_log());
+    ASSERT_TRUE(held);
+    ChildProcess launcher;
+    ASSERT_TRUE(launcher.start(installation.launcher_command(), installation.path())) << launcher.failure();
+    EXPECT_FALSE(launcher.wait_for_all());
+    EXPECT_NE(launcher.failure().find("could not record its start, error 32 "), std::string::npos)
+        << launcher.failure();
 }

@@ -22,7 +22,7 @@ void answer_cannot_open_report(ChildProcess& launcher, const std::vector<UINT>& 
     EXPECT_EQ(launcher.debug_output(), (std::vector<std::string>{report, "\n"}))
         << "the debugger must have the report while its box is up";
     press_button(box, IDOK);
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
     EXPECT_EQ(launcher.exit_code(), fatal_exit_code);
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK | MB_ICONERROR});
 }
@@ -53,7 +53,7 @@ TEST(LauncherFailure, ALibraryItCannotOpenEndsItWithAReportAndNoGame)
     std::vector<UINT> box_styles;
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {record_box_styles(box_styles)}));
+                                        {record_box_styles(box_styles)})) << launcher.failure();
     answer_cannot_open_report(launcher, box_styles);
     EXPECT_EQ(installation.starts(), Starts{}) << "the game must not start";
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
@@ -86,7 +86,7 @@ TEST(LauncherFailure, ABuildAnotherProgramIsStillWritingIsNeverInstalled)
     std::vector<UINT> box_styles;
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {at_open, record_box_styles(box_styles)}));
+                                        {at_open, record_box_styles(box_styles)})) << launcher.failure();
     answer_cannot_open_report(launcher, box_styles, build);
     ASSERT_TRUE(updater) << "the launcher never opened the build";
     updater.reset();
@@ -112,8 +112,9 @@ TEST(LauncherFailure, AFailedCopyPutsThePreviousLibraryBack)
                        scanner = hold_exclusively(installation.file("RVX_SSE.DLL"));
                    }};
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}));
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_copy}))
+        << launcher.failure();
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
     ASSERT_TRUE(launcher.stopped());
     ASSERT_TRUE(scanner);
     scanner.reset();
@@ -144,7 +145,7 @@ TEST(LauncherFailure, ACopyCutShortByAFullDiskLeavesNoPartOfTheLibrary)
     std::vector<UINT> box_styles;
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {at_copy, record_box_styles(box_styles)}));
+                                        {at_copy, record_box_styles(box_styles)})) << launcher.failure();
     answer_cannot_open_report(launcher, box_styles);
     EXPECT_FALSE(installation.contents("RVX_87.DLL").has_value());
     EXPECT_FALSE(installation.contents("RVX_OLD.DLL").has_value());
@@ -160,7 +161,7 @@ TEST(LauncherFailure, AnOldCopyInTheCurrentDirectoryKeepsALibraryFoundElsewhere)
     write_file(elsewhere / "RVX_OLD.DLL", "someone else's");
 
     ChildProcess launcher;
-    ASSERT_TRUE(installation.run_launcher_in(elsewhere.path(), launcher));
+    ASSERT_TRUE(installation.run_launcher_in(elsewhere.path(), launcher)) << launcher.failure();
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(installation.contents("RVX_87.DLL"), library_bytes(LibraryBytes::accepts_b));
@@ -181,8 +182,8 @@ TEST(LauncherFailure, ALibraryPathTooLongForItsBufferIsNeverUsed)
     ASSERT_EQ(active.size(), static_cast<std::size_t>(MAX_PATH));
 
     ChildProcess launcher;
-    ASSERT_TRUE(launcher.start("\"" + directory + "\\V.EXE\"", installation.path()));
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(launcher.start("\"" + directory + "\\V.EXE\"", installation.path())) << launcher.failure();
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
 
     EXPECT_EQ(launcher.exit_code(), 0u);
     EXPECT_EQ(read_file(active), library_bytes(LibraryBytes::accepts_b));
@@ -258,7 +259,7 @@ TEST(LauncherFailure, ALibraryOfFourGibibytesLessOneIsReplaced)
     }
 
     ChildProcess launcher;
-    ASSERT_TRUE(installation.run_launcher(launcher));
+    ASSERT_TRUE(installation.run_launcher(launcher)) << launcher.failure();
 
     // Sizes first: the huge file is never read into this process.
     const auto size_of = [&](const char* name) {
@@ -291,8 +292,9 @@ TEST(LauncherFailure, ALibraryInTheCurrentDirectoryIsNeverLoaded)
 
         const std::vector<StopAt> stops = older_system ? without_default_dll_directories() : std::vector<StopAt>{};
         ChildProcess launcher;
-        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), elsewhere.path(), stops));
-        ASSERT_TRUE(launcher.wait_for_all());
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), elsewhere.path(), stops))
+            << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
 
         EXPECT_EQ(launcher.exit_code(), 0u);
         EXPECT_TRUE(installation.contents("RVX_87.DLL") == library_bytes(LibraryBytes::accepts_b))
@@ -343,8 +345,9 @@ TEST(LauncherFailure, ALoaderThatHandsBackTheLauncherItselfLeavesTheLauncherWhol
                              },
                              true};
         ChildProcess launcher;
-        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_load}));
-        ASSERT_TRUE(launcher.wait_for_all());
+        ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(), {at_load}))
+            << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
 
         EXPECT_EQ(handed_back, static_cast<int>(c.handed_back.size()));
         EXPECT_TRUE(installation.contents("Velmora.exe") == launcher_bytes) << "the launcher was changed";
@@ -378,8 +381,8 @@ TEST(LauncherFailure, LibrariesTooBigForABlockAreLeftAsTheyAre)
     std::vector<std::string> boxes;
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {at_malloc, answer_boxes_at_once(boxes)}));
-    ASSERT_TRUE(launcher.wait_for_all());
+                                        {at_malloc, answer_boxes_at_once(boxes)})) << launcher.failure();
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
 
     EXPECT_GE(refused, 1) << "no block of the libraries' size was asked for";
     EXPECT_EQ(boxes, std::vector<std::string>{});
@@ -440,8 +443,8 @@ TEST(LauncherFailure, ACopyWhoseReadFailsIsAFailedCopy)
         std::vector<std::string> boxes;
         ChildProcess launcher;
         ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                            {at_copy, at_read, answer_boxes_at_once(boxes)}));
-        ASSERT_TRUE(launcher.wait_for_all());
+                                            {at_copy, at_read, answer_boxes_at_once(boxes)})) << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
 
         EXPECT_GE(failed, 1) << "no copy made that many reads";
         EXPECT_EQ(boxes, c.boxes);
@@ -475,13 +478,13 @@ TEST_P(FailedRead, AsksWhetherToRetry)
     std::vector<UINT> box_styles;
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {at_read, record_box_styles(box_styles)}));
+                                        {at_read, record_box_styles(box_styles)})) << launcher.failure();
     const HWND question = wait_for_message_box(launcher.id(), "Dunmere");
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(message_text(question),
               "Error reading file " + installation.file("RVX_87.DLL") + ", Retry ?");
     press_button(question, retry ? IDYES : IDNO);
-    ASSERT_TRUE(launcher.wait_for_all());
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
     // Yes and No with the exclamation icon, blocking the whole program.
     EXPECT_EQ(box_styles, std::vector<UINT>{MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL});
 

@@ -91,7 +91,7 @@ void expect_game_started(const SampleInstallation& installation)
 void run_and_expect(const SampleInstallation& installation, const Libraries& after)
 {
     ChildProcess launcher;
-    ASSERT_TRUE(installation.run_launcher(launcher));
+    ASSERT_TRUE(installation.run_launcher(launcher)) << launcher.failure();
     EXPECT_EQ(launcher.exit_code(), 0u);
     expect_libraries(installation, after);
     expect_game_started(installation);
@@ -157,8 +157,8 @@ TEST(LibrarySelection, LibrariesThatAnotherProgramReadsAreStillCompared)
         std::vector<std::string> boxes;
         ChildProcess launcher;
         ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                            {answer_boxes_at_once(boxes)}));
-        ASSERT_TRUE(launcher.wait_for_all());
+                                            {answer_boxes_at_once(boxes)})) << launcher.failure();
+        ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
         EXPECT_EQ(boxes, std::vector<std::string>{});
         EXPECT_EQ(launcher.exit_code(), 0u);
         readers.clear();
@@ -228,8 +228,8 @@ TEST(LibrarySelection, LibrariesAreLoadedWithoutSystemBoxes)
     const StopAt starting{"kernel32.dll", "WinExec", [&](StoppedCall&) { game_started = true; }};
     ChildProcess launcher;
     ASSERT_TRUE(launcher.start_debugged(installation.launcher_command(), installation.path(),
-                                        {setting, starting}));
-    ASSERT_TRUE(launcher.wait_for_all());
+                                        {setting, starting})) << launcher.failure();
+    ASSERT_TRUE(launcher.wait_for_all()) << launcher.failure();
     ASSERT_TRUE(game_started);
     expect_game_started(installation);
 

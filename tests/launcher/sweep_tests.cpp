@@ -179,19 +179,33 @@ struct LauncherRuns {
     // The next clean run installs the chosen build and starts the game.
     void check_clean_run(const SampleInstallation& installation, const Files& files_before) const
     {
-        installation.forget_starts();
-        ChildProcess launcher;
-        ASSERT_TRUE(installation.run_launcher(launcher)) << "the clean run did not end";
-        EXPECT_EQ(launcher.exit_code(), 0u) << "the clean run";
-        const std::optional<std::string> expected =
-            chosen_build() ? chosen_build() : bytes_in(files_before, active_name);
-        EXPECT_TRUE(installation.contents(active_name) == expected) << "the clean run left another library";
-        EXPECT_EQ(installation.starts().size(), 1u) << "the clean run did not start the game";
+        again_while_wine_loses_a_start("the clean run", [&](bool last_attempt) {
+            installation.forget_starts();
+            CallTrace trace({}, program_start_functions());
+            ChildProcess launcher;
+            EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace))
+                << "the clean run: " << launcher.failure();
+            if (!launcher.wait_for_all()) {
+                ADD_FAILURE() << "the clean run: " << launcher.failure();
+                return true;
+            }
+            if (!last_attempt && trace.start_lost())
+                return false;
+            EXPECT_EQ(launcher.exit_code(), 0u) << "the clean run";
+            const std::optional<std::string> expected =
+                chosen_build() ? chosen_build() : bytes_in(files_before, active_name);
+            EXPECT_TRUE(installation.contents(active_name) == expected) << "the clean run left another library";
+            EXPECT_EQ(installation.starts().size(), 1u)
+                << "the clean run did not start the game: " << trace.program_starts() << "; "
+                << launcher.programs_of_job();
+            return true;
+        });
     }
 
-    // One run with the call failing. A state of the files that a clean run
+    // One run with the call failing; false when Wine lost the game's start
+    // and it is to be made again. A state of the files that a clean run
     // already put right is not run again.
-    void run_failing(const SweepRun& run, SweepRecord& record) const
+    bool run_failing_once(const SweepRun& run, SweepRecord& record, bool last_attempt) const
     {
         SCOPED_TRACE(run.name());
         const SampleInstallation installation;
@@ -199,11 +213,14 @@ struct LauncherRuns {
         const Files before = files_of(installation);
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess launcher;
-        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
+        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace))
+            << launcher.failure();
         if (!launcher.wait_for_all()) {
-            ADD_FAILURE() << "the launcher did not end";
-            return;
+            ADD_FAILURE() << launcher.failure();
+            return true;
         }
+        if (!last_attempt && trace.start_lost())
+            return false;
         const DWORD exit_code = launcher.exit_code();
         const bool fatal = exit_code == fatal_exit_code;
         EXPECT_TRUE(exit_code == 0 || fatal) << "the launcher ended with 0x" << std::hex << exit_code;
@@ -219,25 +236,35 @@ struct LauncherRuns {
         check_files(run, before, after);
         const bool game_started = !installation.starts().empty();
         EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
-            << "the game was not started";
+            << "the game was not started: " << trace.program_starts() << "; " << launcher.programs_of_job();
         if (cleaned.insert(fingerprint(after)).second)
             check_clean_run(installation, after);
+        return true;
     }
 
     // The calls of a run in which nothing fails.
     std::vector<TracedCall> census() const
     {
-        const SampleInstallation installation;
-        prepare(installation);
-        SweepRecord record;
-        CallTrace trace(record.action(), record.traced_functions());
-        ChildProcess launcher;
-        EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace));
-        EXPECT_TRUE(launcher.wait_for_all());
-        EXPECT_EQ(launcher.exit_code(), 0u);
-        EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-        EXPECT_EQ(installation.starts().size(), 1u);
-        return trace.calls();
+        std::vector<TracedCall> calls;
+        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
+            const SampleInstallation installation;
+            prepare(installation);
+            SweepRecord record;
+            CallTrace trace(record.action(), record.traced_functions());
+            ChildProcess launcher;
+            EXPECT_TRUE(launcher.start_traced(installation.launcher_command(), installation.path(), trace))
+                << launcher.failure();
+            EXPECT_TRUE(launcher.wait_for_all()) << launcher.failure();
+            if (!last_attempt && trace.start_lost())
+                return false;
+            EXPECT_EQ(launcher.exit_code(), 0u);
+            EXPECT_EQ(record.boxes(), std::vector<std::string>{});
+            EXPECT_EQ(installation.starts().size(), 1u)
+                << trace.program_starts() << "; " << launcher.programs_of_job();
+            calls = trace.calls();
+            return true;
+        });
+        return calls;
     }
 };
 

@@ -4,7 +4,8 @@
 // SAMPLE_PROGRAM_LOG: program path, command line, current directory, show
 // code, the platform the system says it is (1 for Windows 95, 98 and Me, 2
 // for NT), what it found of VIDEO.DAT in its current directory when it
-// started and the error mode it was started with, tab-separated.
+// started and the error mode it was started with, tab-separated. When it
+// cannot, it ends with a code of its own that says why (unrecorded_start_code).
 #include "sample_log_line.h"
 
 #include <windows.h>
@@ -66,7 +67,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const int length = std::snprintf(line, sizeof line, "%s\t%s\t%s\t%d\t%lu\t%s\t%u\r\n", program,
                                      GetCommandLineA(), directory, show, version.dwPlatformId, settings, error_mode);
     if (length < 0 || length >= static_cast<int>(sizeof line))
-        return 1;
-    append_to_sample_log("SAMPLE_PROGRAM_LOG", line, length);
+        return unrecorded_start_code | ERROR_BUFFER_OVERFLOW;
+    // A start the tests cannot see must not pass for one that never came.
+    if (!append_to_sample_log("SAMPLE_PROGRAM_LOG", line, length))
+        return unrecorded_start_code | (GetLastError() & unrecorded_start_error_mask);
     return 0;
 }

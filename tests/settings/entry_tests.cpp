@@ -45,7 +45,8 @@ protected:
         ChildProcess tool;
         const std::string command = installation.settings_tool_command();
         ASSERT_TRUE(rules != nullptr ? tool.start_as_on_windows(command, installation.desktop(), 0, *rules, stops)
-                                     : tool.start_debugged(command, installation.desktop(), stops));
+                                     : tool.start_debugged(command, installation.desktop(), stops))
+            << tool.failure();
         const HWND box = wait_for_message_box(tool.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), text);
@@ -53,7 +54,7 @@ protected:
         EXPECT_FALSE(shows_control(box, IDCANCEL));
         EXPECT_EQ(installation.starts(), Starts{}) << "nothing starts before the box is closed";
         press_button(box, IDOK);
-        ASSERT_TRUE(tool.wait_for_all());
+        ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_EQ(box_styles, std::vector<UINT>{MB_OK});
     }
@@ -199,10 +200,8 @@ TEST_F(SettingsToolEntry, ASetupThatNeedsElevationIsStartedThroughTheShell)
 {
     plant_directx_setup();
     disable_direct3d();
-    // Named as the shell quotes it, and shown normally, for the player to
-    // see it once the rights are granted.
+    // Shown normally, for the player to see it once the rights are granted.
     ProgramStart through_the_shell = setup_start();
-    through_the_shell.command_line = "\"DirectX9\\dxsetup.exe\"";
     through_the_shell.show = SW_SHOWNORMAL;
     constexpr DWORD elevation_required = 740;
     const struct {
@@ -224,7 +223,21 @@ TEST_F(SettingsToolEntry, ASetupThatNeedsElevationIsStartedThroughTheShell)
                               }};
         expect_only_box(directx_missing, {creating});
         ASSERT_TRUE(refused);
-        EXPECT_EQ(installation.starts(), c.started ? Starts{through_the_shell} : Starts{});
+        const Starts starts = installation.starts();
+        if (!c.started) {
+            EXPECT_EQ(starts, Starts{});
+            continue;
+        }
+        ASSERT_EQ(starts.size(), 1u) << "the setup did not start once";
+        // The shell names the program on its command line as it likes: in
+        // full on Windows, as given under some Wines; either way the setup
+        // must find itself there, with nothing after it.
+        const ProgramStart& seen = starts.front();
+        EXPECT_TRUE(same_path(program_named(seen), setup_program()))
+            << "the command line [" << seen.command_line << "] names " << program_named(seen);
+        EXPECT_EQ(arguments_of(seen), "") << "the command line [" << seen.command_line << "]";
+        through_the_shell.command_line = seen.command_line;
+        EXPECT_EQ(seen, through_the_shell);
     }
 }
 

@@ -32,7 +32,7 @@ struct SettingsTool {
     // Waits for the tool and everything it started; it always ends with 0.
     void expect_finished()
     {
-        ASSERT_TRUE(process.wait_for_all());
+        ASSERT_TRUE(process.wait_for_all()) << process.failure();
         EXPECT_EQ(process.exit_code(), 0u);
     }
     int position_of(const std::string& entry) const
@@ -89,7 +89,8 @@ protected:
         ASSERT_TRUE(rules != nullptr
                         ? tool.process.start_as_on_windows(command, installation.desktop(), error_mode, *rules, stops)
                     : stops.empty()  ? tool.process.start(command, installation.desktop())
-                                     : tool.process.start_debugged(command, installation.desktop(), stops));
+                                     : tool.process.start_debugged(command, installation.desktop(), stops))
+            << tool.process.failure();
         tool.dialog = wait_for_window(tool.process.id(), "Velmora", dialog_class);
         ASSERT_NE(tool.dialog, nullptr);
     }
@@ -144,7 +145,7 @@ protected:
         std::vector<UINT> box_styles;
         SettingsTool tool;
         ASSERT_TRUE(tool.process.start_debugged(installation.settings_tool_command(), installation.desktop(),
-                                                {record_box_styles(box_styles)}));
+                                                {record_box_styles(box_styles)})) << tool.process.failure();
         const HWND box = wait_for_message_box(tool.process.id(), "");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(message_text(box), "You haven't installed DirectX 9.0c");

@@ -30,7 +30,7 @@ TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsO
     copy_file(build_file(stand_in_runtime), installation.file("d3d9.dll"));
     const DllOverride runtime("Quensel.exe", "d3d9", "native");
     ChildProcess tool;
-    ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+    ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop())) << tool.failure();
     const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
     ASSERT_NE(dialog, nullptr);
 
@@ -40,7 +40,7 @@ TEST_F(StandInRuntime, TheDialogListsTheHardwareDevicesModesOfTheTwoResolutionsO
     EXPECT_EQ(entry_value(dialog, IDC_DISPLAY_MODES, 1), 5);
     EXPECT_EQ(selected_entry(dialog, IDC_DISPLAY_MODES), 1);
     press_button(dialog, IDC_CANCEL);
-    ASSERT_TRUE(tool.wait_for_all());
+    ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
 }
 
 // Started from a folder holding a "d3d9.dll" on a machine whose system
@@ -63,13 +63,14 @@ TEST_F(StandInRuntime, ARuntimeInThePlayersCurrentDirectoryIsNeverLoaded)
         SCOPED_TRACE(older_system ? "without SetDefaultDllDirectories" : "with SetDefaultDllDirectories");
         const std::vector<StopAt> stops = older_system ? without_default_dll_directories() : std::vector<StopAt>{};
         ChildProcess tool;
-        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops));
+        ASSERT_TRUE(tool.start_debugged(installation.settings_tool_command(), installation.desktop(), stops))
+            << tool.failure();
         const HWND shown = wait_for_first_window(tool.id(), dialog_class);
         ASSERT_NE(shown, nullptr);
         ASSERT_EQ(window_text(shown), "") << "the dialog opened with the current directory's runtime";
         EXPECT_EQ(message_text(shown), "You haven't installed DirectX 9.0c");
         press_button(shown, IDOK);
-        ASSERT_TRUE(tool.wait_for_all());
+        ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
     }
 }

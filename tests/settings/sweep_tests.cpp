@@ -234,7 +234,7 @@ struct SettingsRuns {
     {
         installation.forget_starts();
         ChildProcess tool;
-        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop()));
+        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop())) << tool.failure();
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
         ASSERT_NE(dialog, nullptr) << "the clean start shows no dialog";
         const std::pair<std::string, int> expected =
@@ -242,14 +242,15 @@ struct SettingsRuns {
         EXPECT_EQ(selected_mode(dialog), expected.first) << "the clean start";
         EXPECT_EQ(selected_entry(dialog, IDC_HARDWARE_PERFORMANCE), expected.second) << "the clean start";
         press_button(dialog, IDC_CANCEL);
-        ASSERT_TRUE(tool.wait_for_all());
+        ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
         EXPECT_TRUE(installation.starts().empty());
     }
 
-    // One run with the call failing. A VIDEO.DAT that a clean start already
-    // met is not met again.
-    void run_failing(const SweepRun& run, SweepRecord& record) const
+    // One run with the call failing; false when Wine lost the launcher's
+    // start and it is to be made again. A VIDEO.DAT that a clean start
+    // already met is not met again.
+    bool run_failing_once(const SweepRun& run, SweepRecord& record, bool last_attempt) const
     {
         SCOPED_TRACE(run.name());
         const SampleInstallation installation;
@@ -259,14 +260,17 @@ struct SettingsRuns {
         const std::string key_before = key.values();
         CallTrace trace(record.action(), record.traced_functions());
         ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+            << tool.failure();
         PlayerTurn turn;
         if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
             play(tool, dialog, trace, record, turn, before);
         if (!tool.wait_for_all()) {
-            ADD_FAILURE() << "the settings tool did not end";
-            return;
+            ADD_FAILURE() << tool.failure();
+            return true;
         }
+        if (!last_attempt && trace.start_lost())
+            return false;
         EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
         for (const std::string& box : record.boxes())
             EXPECT_EQ(designed_boxes.count(box), 1u) << "a box the tool is not made to show: " << box;
@@ -284,36 +288,45 @@ struct SettingsRuns {
         for (const ProgramStart& start : started)
             EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
         if (state.launch && turn.dialog_opened && turn.failed_before_press) {
-            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher";
+            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher: " << trace.program_starts();
         } else if (!state.launch || !turn.dialog_opened) {
             EXPECT_EQ(starts, 0u) << "a program was started without \"Launch Game\"";
         }
         if (cleaned.insert(installation.contents("VIDEO.DAT")).second)
             check_clean_start(installation);
+        return true;
     }
 
     // The calls of a run in which nothing fails, and how many came before
     // the player's last action.
     std::vector<TracedCall> census(std::size_t& mark) const
     {
-        const SampleInstallation installation;
-        prepare(installation);
-        SweepRecord record;
-        CallTrace trace(record.action(), record.traced_functions());
-        ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace));
-        const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
-        EXPECT_NE(dialog, nullptr);
-        PlayerTurn turn;
-        if (dialog != nullptr)
-            play(tool, dialog, trace, record, turn, installation.contents("VIDEO.DAT"));
-        EXPECT_TRUE(tool.wait_for_all());
-        EXPECT_EQ(tool.exit_code(), 0u);
-        EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-        EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u);
-        EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
-        mark = turn.calls_before_press;
-        return trace.calls();
+        std::vector<TracedCall> calls;
+        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
+            const SampleInstallation installation;
+            prepare(installation);
+            SweepRecord record;
+            CallTrace trace(record.action(), record.traced_functions());
+            ChildProcess tool;
+            EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+                << tool.failure();
+            const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
+            EXPECT_NE(dialog, nullptr);
+            PlayerTurn turn;
+            if (dialog != nullptr)
+                play(tool, dialog, trace, record, turn, installation.contents("VIDEO.DAT"));
+            EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
+            if (!last_attempt && trace.start_lost())
+                return false;
+            EXPECT_EQ(tool.exit_code(), 0u);
+            EXPECT_EQ(record.boxes(), std::vector<std::string>{});
+            EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u) << trace.program_starts();
+            EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
+            mark = turn.calls_before_press;
+            calls = trace.calls();
+            return true;
+        });
+        return calls;
     }
 };
 

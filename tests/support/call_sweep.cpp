@@ -124,7 +124,10 @@ std::vector<std::string> SweepRecord::traced_functions() const
 {
     if (run_ == nullptr)
         return {};
-    return {run_->point.function, "MessageBoxA", "GetProcAddress"};
+    std::vector<std::string> functions = {run_->point.function, "MessageBoxA", "GetProcAddress"};
+    const auto& starts = program_start_functions();
+    functions.insert(functions.end(), starts.begin(), starts.end());
+    return functions;
 }
 
 int SweepRecord::calls_reached() const
@@ -139,6 +142,15 @@ void SweepRecord::mark()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     calls_at_mark_ = calls_of_point_;
+}
+
+void SweepRecord::restart()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failed_ = false;
+    calls_of_point_ = 0;
+    calls_at_mark_ = -1;
+    boxes_.clear();
 }
 
 std::vector<std::string> SweepRecord::boxes() const

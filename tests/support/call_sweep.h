@@ -69,11 +69,13 @@ public:
     // Fails the run's call, when given one, and answers the boxes.
     explicit SweepRecord(const SweepRun* run = nullptr) : run_(run) {}
     CallTrace::Action action();
-    // What the run's trace must see: its call, the boxes and the functions
-    // found by name; every function for a census.
+    // What the run's trace must see: its call, the boxes, the functions
+    // found by name and the programs' starts; every function for a census.
     std::vector<std::string> traced_functions() const;
     // The test calls it as the player takes the last action.
     void mark();
+    // Forgets what the run saw, for it to be made again.
+    void restart();
 
     bool failed() const { return failed_; }
     // How many calls of the run's call point were made, counted as its

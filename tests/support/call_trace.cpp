@@ -82,6 +82,23 @@ bool system_module(HANDLE process, ULONG_PTR module)
 }
 }
 
+const std::vector<std::string>& program_start_functions()
+{
+    static const std::vector<std::string> functions = {"WinExec", "CreateProcessA", "ShellExecuteA"};
+    return functions;
+}
+
+bool CallTrace::start_lost() const
+{
+    const auto& starts = program_start_functions();
+    for (const TracedCall& call : calls()) {
+        if (call.returned && call.last_error == start_lost_by_wine
+            && std::find(starts.begin(), starts.end(), call.function) != starts.end())
+            return true;
+    }
+    return false;
+}
+
 bool CallTrace::traces(const std::string& function) const
 {
     return !function.empty()
@@ -92,6 +109,21 @@ std::vector<TracedCall> CallTrace::calls() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return calls_;
+}
+
+std::string CallTrace::program_starts() const
+{
+    const auto& starts = program_start_functions();
+    std::string text;
+    for (const TracedCall& call : calls()) {
+        if (std::find(starts.begin(), starts.end(), call.function) == starts.end())
+            continue;
+        text += (text.empty() ? "" : "; ") + call.function;
+        text += call.returned ? " returned " + std::to_string(call.result) + ", last error "
+                                    + std::to_string(call.last_error)
+                              : " made no return the trace saw";
+    }
+    return text.empty() ? "no program start was traced" : text;
 }
 
 ULONG_PTR CallTrace::make_trampoline(HANDLE process, const std::string& function, ULONG_PTR target)
@@ -178,26 +210,46 @@ void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size
     StoppedCall stopped(process, thread, context, call.number);
     if (action_)
         action_(call, stopped);
-    if (stopped.returned() || call.function != "GetProcAddress" || lookup_pending_)
+    const auto& starts = program_start_functions();
+    const bool lookup = call.function == "GetProcAddress";
+    if (stopped.returned()) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        calls_.back().returned = true;
+        calls_.back().result = result_register(context);
+        calls_.back().last_error = last_error_of(process, thread);
+    }
+    if (stopped.returned() || return_pending_
+        || (!lookup && std::find(starts.begin(), starts.end(), call.function) == starts.end()))
         return;
     // A function found by name is traced too: its address is swapped for a
-    // trampoline's on the way back, seen at a breakpoint on the return.
-    // A value this small is an ordinal, not a name.
-    const std::string name = stopped.argument(1) > 0xFFFF ? stopped.text_argument(1) : std::string();
-    pending_ = {return_address, stopped.argument(0), name, 0};
+    // trampoline's on the way back. A value this small is an ordinal, not a
+    // name.
+    const std::string name = lookup && stopped.argument(1) > 0xFFFF ? stopped.text_argument(1) : std::string();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_ = {calls_.size() - 1, return_address, stopped.argument(0), name, 0};
+    }
     if (read_value(process, return_address, pending_.saved_byte)
         && write_code_byte(process, reinterpret_cast<void*>(return_address), 0xCC))
-        lookup_pending_ = true;
+        return_pending_ = true;
 }
 
-void CallTrace::leave_lookup(HANDLE process, CONTEXT& context)
+void CallTrace::leave(HANDLE process, HANDLE thread, CONTEXT& context)
 {
     write_code_byte(process, reinterpret_cast<void*>(pending_.return_address), pending_.saved_byte);
-    lookup_pending_ = false;
+    return_pending_ = false;
     instruction_pointer(context) = pending_.return_address;
-    ULONG_PTR& found = result_register(context);
-    if (found != 0 && traces(pending_.function) && system_module(process, pending_.module))
-        found = make_trampoline(process, pending_.function, found);
+    ULONG_PTR& result = result_register(context);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        TracedCall& call = calls_[pending_.call];
+        call.returned = true;
+        call.result = result;
+        call.last_error = last_error_of(process, thread);
+    }
+    if (result != 0 && !pending_.function.empty() && traces(pending_.function)
+        && system_module(process, pending_.module))
+        result = make_trampoline(process, pending_.function, result);
 }
 
 bool CallTrace::handle_breakpoint(HANDLE process, DWORD thread_id, const void* address)
@@ -206,7 +258,7 @@ bool CallTrace::handle_breakpoint(HANDLE process, DWORD thread_id, const void* a
     // Under CPU emulation a breakpoint is reported one byte past its int3.
     const bool in_code = code_ != 0 && at >= code_ && at < code_ + trampolines_.size() * trampoline_size
                          && (at - code_) % trampoline_size <= 1;
-    const bool at_return = lookup_pending_ && (at == pending_.return_address || at == pending_.return_address + 1);
+    const bool at_return = return_pending_ && (at == pending_.return_address || at == pending_.return_address + 1);
     if (!in_code && !at_return)
         return false;
     const ScopedHandle thread(OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION,
@@ -217,7 +269,7 @@ bool CallTrace::handle_breakpoint(HANDLE process, DWORD thread_id, const void* a
     if (in_code)
         enter(process, thread.get(), context, (at - code_) / trampoline_size);
     else
-        leave_lookup(process, context);
+        leave(process, thread.get(), context);
     SetThreadContext(thread.get(), &context);
     return true;
 }

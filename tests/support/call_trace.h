@@ -20,6 +20,11 @@ struct TracedCall {
     ULONG_PTR site = 0;
     // Which call of this function from this site it is, from 1.
     int number = 0;
+    // For a call that starts a program, once it returned: its result and
+    // the last error it left.
+    bool returned = false;
+    ULONG_PTR result = 0;
+    DWORD last_error = 0;
 };
 
 // Rules that each program of a tree debugged as on Windows holds its own calls
@@ -29,6 +34,10 @@ struct CallRules {
     std::vector<std::string> functions;
     std::function<void(const std::string& program, const TracedCall&, StoppedCall&)> apply;
 };
+
+// The functions with which a program starts another, whose results the
+// trace records.
+const std::vector<std::string>& program_start_functions();
 
 // Sees every call the program's own code makes to a system DLL, and only
 // those: each slot of the program's import table, and each system function
@@ -51,6 +60,12 @@ public:
 
     // Every traced call so far, in order.
     std::vector<TracedCall> calls() const;
+    // Each traced start of a program and what it returned, for a test's
+    // message.
+    std::string program_starts() const;
+    // Whether Wine lost a program the traced program started, while it
+    // started up (start_lost_by_wine).
+    bool start_lost() const;
 
     // For the debugger: at the loader's breakpoint, before any of the
     // program's code has run.
@@ -64,8 +79,11 @@ private:
         std::string function;
         ULONG_PTR address = 0;
     };
-    // A GetProcAddress call on its way back to the program.
-    struct PendingLookup {
+    // A call on its way back to the program, seen at a breakpoint on its
+    // return: a program's start, whose result is recorded, or a
+    // GetProcAddress, whose function is traced too.
+    struct PendingReturn {
+        std::size_t call = 0;
         ULONG_PTR return_address = 0;
         ULONG_PTR module = 0;
         std::string function;
@@ -75,7 +93,7 @@ private:
     ULONG_PTR make_trampoline(HANDLE process, const std::string& function, ULONG_PTR target);
     void hook_imports(HANDLE process);
     void enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size_t index);
-    void leave_lookup(HANDLE process, CONTEXT& context);
+    void leave(HANDLE process, HANDLE thread, CONTEXT& context);
     bool traces(const std::string& function) const;
 
     Action action_;
@@ -86,8 +104,8 @@ private:
     std::vector<Trampoline> trampolines_;
     std::map<ULONG_PTR, ULONG_PTR> trampoline_of_target_;
     std::map<std::pair<std::string, ULONG_PTR>, int> counts_;
-    PendingLookup pending_;
-    bool lookup_pending_ = false;
+    PendingReturn pending_;
+    bool return_pending_ = false;
     mutable std::mutex mutex_;
     std::vector<TracedCall> calls_;
 };

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include "call_trace.h"
+#include "sample_log_line.h"
 
 #include <psapi.h>
 
@@ -268,6 +269,26 @@ DWORD stretched(DWORD native_ms)
     return native_ms == INFINITE ? INFINITE : native_ms * slowdown;
 }
 
+std::string error_text(DWORD error)
+{
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
+        --length;
+    return "error " + std::to_string(error) + " (" + (length > 0 ? std::string(text, length) : "no text") + ")";
+}
+
+DWORD last_error_of(HANDLE process, HANDLE thread)
+{
+    const ULONG_PTR block = thread_environment_block(thread);
+    DWORD error = 0;
+    if (block != 0)
+        ReadProcessMemory(process, reinterpret_cast<void*>(block + last_error_offset), &error, sizeof error,
+                          nullptr);
+    return error;
+}
+
 std::vector<StopAt> without_default_dll_directories()
 {
     const StopAt not_found{"kernel32.dll", "GetProcAddress",
@@ -381,11 +402,19 @@ void StoppedCall::return_now(ULONG_PTR result, DWORD last_error, int count)
     returned_ = true;
 }
 
-ChildProcess::ChildProcess() : job_(CreateJobObjectA(nullptr, nullptr))
+ChildProcess::ChildProcess()
+    : job_(CreateJobObjectA(nullptr, nullptr)),
+      job_port_(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1)),
+      all_ended_(CreateEventA(nullptr, TRUE, FALSE, nullptr))
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    // The job's own messages, not a count read now and then, tell when the
+    // last of its programs has ended.
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT port{job_.get(), job_port_.get()};
+    SetInformationJobObject(job_.get(), JobObjectAssociateCompletionPortInformation, &port, sizeof port);
+    job_watcher_ = std::thread([this] { watch_job(); });
 }
 
 ChildProcess::~ChildProcess()
@@ -393,22 +422,83 @@ ChildProcess::~ChildProcess()
     TerminateJobObject(job_.get(), 1);
     if (debugger_.joinable())
         debugger_.join();
+    // A message of no job ends the watcher.
+    PostQueuedCompletionStatus(job_port_.get(), 0, 0, nullptr);
+    job_watcher_.join();
+}
+
+void ChildProcess::watch_job()
+{
+    for (;;) {
+        DWORD message = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* detail = nullptr;
+        if (!GetQueuedCompletionStatus(job_port_.get(), &message, &key, &detail, INFINITE) || key == 0)
+            return;
+        if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) {
+            SetEvent(all_ended_.get());
+        } else if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+            // Opened at once, so that its exit code can be read after it ended.
+            JobProgram program;
+            program.id = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail));
+            ScopedHandle handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, program.id));
+            char path[MAX_PATH] = {};
+            DWORD length = MAX_PATH;
+            if (!handle)
+                program.path = "(ended before it was seen: " + error_text(GetLastError()) + ")";
+            else if (QueryFullProcessImageNameA(handle.get(), 0, path, &length))
+                program.path.assign(path, length);
+            const std::lock_guard<std::mutex> lock(mutex_);
+            job_programs_.emplace_back(std::move(handle), program);
+        }
+    }
+}
+
+std::string ChildProcess::programs_of_job() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::string text = "the programs of its job:";
+    for (const auto& [handle, program] : job_programs_) {
+        DWORD code = STILL_ACTIVE;
+        if (handle)
+            GetExitCodeProcess(handle.get(), &code);
+        text += "\n  process " + std::to_string(program.id) + " " + program.path
+                + (code == STILL_ACTIVE ? " still runs" : " ended with " + std::to_string(code));
+    }
+    return job_programs_.empty() ? text + " none seen" : text;
 }
 
 bool ChildProcess::create(const std::string& command_line, const std::string& directory, DWORD flags)
 {
+    started_ = "[" + command_line + "] started in " + (directory.empty() ? "the test's directory" : directory);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
-    std::vector<char> command = writable(command_line);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED,
-                        nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &created))
-        return false;
-    AssignProcessToJobObject(job_.get(), created.hProcess);
+    failure_.clear();
+    for (int attempt = 1;; ++attempt) {
+        std::vector<char> command = writable(command_line);
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, flags | CREATE_SUSPENDED, nullptr,
+                           directory.empty() ? nullptr : directory.c_str(), &startup, &created))
+            break;
+        const DWORD error = GetLastError();
+        failure_ += (failure_.empty() ? started_ : "") + ": CreateProcessA failed, " + error_text(error);
+        if (error != start_lost_by_wine || attempt == attempts_at_a_start)
+            return false;
+        std::fprintf(stderr, "%s; it is started again.\n", failure_.c_str());
+    }
     const ScopedHandle thread(created.hThread);
-    ResumeThread(thread.get());
     process_ = ScopedHandle(created.hProcess);
     id_ = created.dwProcessId;
+    if (!AssignProcessToJobObject(job_.get(), created.hProcess)) {
+        failure_ = started_ + ": AssignProcessToJobObject failed, " + error_text(GetLastError());
+        TerminateProcess(created.hProcess, 1);
+        return false;
+    }
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        failure_ = started_ + ": ResumeThread failed, " + error_text(GetLastError());
+        TerminateJobObject(job_.get(), 1);
+        return false;
+    }
     return true;
 }
 
@@ -594,7 +684,11 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         // A program that ended stays listed: one it started may reach its
         // loader's breakpoint only afterwards, and take its error mode then.
         case EXIT_PROCESS_DEBUG_EVENT:
-            if (--running == 0) {
+            // Debugged alone, the program started ends the run; as a tree,
+            // the last program of it to end. A start Wine lost may tell of
+            // its end without its start: only programs seen starting count.
+            if (debugging.as_on_windows ? program.process != nullptr && --running == 0
+                                        : event.dwProcessId == id_) {
                 ContinueDebugEvent(event.dwProcessId, event.dwThreadId, DBG_CONTINUE);
                 return;
             }
@@ -608,22 +702,38 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
 
 bool ChildProcess::wait(DWORD timeout_ms)
 {
-    return process_ && WaitForSingleObject(process_.get(), stretched(timeout_ms)) == WAIT_OBJECT_0;
+    if (!process_) {
+        failure_ = "nothing was started";
+        return false;
+    }
+    if (WaitForSingleObject(process_.get(), stretched(timeout_ms)) == WAIT_OBJECT_0)
+        return true;
+    failure_ = started_ + ": still running after " + std::to_string(stretched(timeout_ms)) + " ms";
+    return false;
 }
 
 bool ChildProcess::wait_for_all(DWORD timeout_ms)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-        QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
-                                  sizeof accounting, nullptr);
-        if (accounting.ActiveProcesses == 0)
-            return true;
-        if (GetTickCount() - start > stretched(timeout_ms))
-            return false;
-        Sleep(20);
+    if (!process_) {
+        failure_ = "nothing was started";
+        return false;
     }
+    if (WaitForSingleObject(all_ended_.get(), stretched(timeout_ms)) != WAIT_OBJECT_0) {
+        failure_ = started_ + ": not all had ended after " + std::to_string(stretched(timeout_ms)) + " ms; "
+                   + programs_of_job();
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [handle, program] : job_programs_) {
+        DWORD code = STILL_ACTIVE;
+        if (handle && GetExitCodeProcess(handle.get(), &code) && unrecorded_start(code)) {
+            failure_ = started_ + ": the sample program " + program.path + " (process "
+                       + std::to_string(program.id) + ") could not record its start, "
+                       + error_text(code & unrecorded_start_error_mask);
+            return false;
+        }
+    }
+    return true;
 }
 
 DWORD ChildProcess::exit_code() const

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 constexpr DWORD default_timeout_ms = 30000;
@@ -18,6 +19,12 @@ constexpr DWORD default_timeout_ms = 30000;
 DWORD stretched(DWORD native_ms);
 // How a program ends after a fatal error report: exit(-2).
 constexpr DWORD fatal_exit_code = 0xFFFFFFFE;
+// Wine now and then loses a new process while it starts up, more often on a
+// busy machine: the start then fails with ERROR_INTERNAL_ERROR, which
+// Windows never gives for it. A start, or a run, that Wine spoiled so is
+// made again, this many times in all.
+constexpr DWORD start_lost_by_wine = ERROR_INTERNAL_ERROR;
+constexpr int attempts_at_a_start = 3;
 
 // A call of a debugged program, stopped at the start of the function: its
 // arguments where this width's calling convention keeps them (the first four
@@ -78,9 +85,24 @@ struct CallRules;
 // Writes one byte of a debugged program's code, as a breakpoint or back.
 bool write_code_byte(HANDLE process, void* address, unsigned char value);
 
+// The system's text for an error, with its number: "error 2 (The system
+// cannot find the file specified.)".
+std::string error_text(DWORD error);
+
+// The last error of a debugged program's stopped thread.
+DWORD last_error_of(HANDLE process, HANDLE thread);
+
+// A program that ran in a test's job.
+struct JobProgram {
+    DWORD id = 0;
+    std::string path;
+};
+
 // A program started by a test. It runs inside a job object, so the test can
 // wait for everything it starts in turn and nothing outlives the test.
 // Started debugged, the test sees its debugger output and can stop it once.
+// Every start and wait that fails says why in failure(): the program, where
+// it was started from and the system's error, or what still ran.
 class ChildProcess {
 public:
     ChildProcess();
@@ -108,8 +130,13 @@ public:
     DWORD id() const { return id_; }
     // The program itself has ended.
     bool wait(DWORD timeout_ms = default_timeout_ms);
-    // The program and every program it started have ended.
+    // The program and every program it started have ended, and no sample
+    // program among them ended saying it could not record its start.
     bool wait_for_all(DWORD timeout_ms = default_timeout_ms);
+    // Why the last start or wait failed.
+    const std::string& failure() const { return failure_; }
+    // The programs of the job, and how each ended, for a test's message.
+    std::string programs_of_job() const;
     DWORD exit_code() const;
     // Every debugger output of a debugged program, one entry per call.
     std::vector<std::string> debug_output() const;
@@ -118,16 +145,26 @@ public:
 
 private:
     struct Debugging;
+    // The job tells of each program it gains and of its last one's end.
+    void watch_job();
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
     bool start_debugger(const std::string& command_line, const std::string& directory, Debugging debugging);
     void debug_loop(const std::string& command_line, const std::string& directory, Debugging& debugging,
                     std::promise<bool>& started);
 
     ScopedHandle job_;
+    ScopedHandle job_port_;
+    ScopedHandle all_ended_;
+    std::thread job_watcher_;
     ScopedHandle process_;
     DWORD id_ = 0;
+    std::string started_;
+    std::string failure_;
     std::thread debugger_;
     mutable std::mutex mutex_;
     std::vector<std::string> debug_output_;
     bool stopped_ = false;
+    // Every program the job gained, held open so that its exit code can
+    // still be read once it has ended.
+    std::vector<std::pair<ScopedHandle, JobProgram>> job_programs_;
 };

@@ -1,5 +1,6 @@
 #include "sample_installation.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 namespace {
@@ -67,10 +68,11 @@ SampleInstallation::SampleInstallation(const std::string& directory)
 void SampleInstallation::put(const std::string& name, LibraryBytes bytes) const
 {
     set_read_only(name, false);
-    if (bytes == LibraryBytes::none)
-        DeleteFileA(file(name).c_str());
-    else
-        write_file(file(name), library_bytes(bytes));
+    const bool done = bytes == LibraryBytes::none
+                          ? DeleteFileA(file(name).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND
+                          : write_file(file(name), library_bytes(bytes));
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(done) << "could not put " << file(name) << " in place: " << error_text(error);
 }
 
 void SampleInstallation::set_read_only(const std::string& name, bool read_only) const

@@ -62,6 +62,8 @@ public:
     bool run_launcher_in(const std::string& directory, ChildProcess& launcher) const;
 
     Starts starts() const { return read_starts(log_path_); }
+    // Where the sample program records its starts.
+    const std::string& start_log() const { return log_path_; }
     // The game as the launcher starts it: "VLM.EXE" shown normally, on NT,
     // in that directory (the installation's unless given), where VIDEO.DAT
     // holds those bytes (none unless given).

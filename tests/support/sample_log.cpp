@@ -2,6 +2,7 @@
 
 #include "test_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -33,6 +34,47 @@ std::string field(const std::vector<std::string>& fields, std::size_t index)
 {
     return index < fields.size() ? fields[index] : std::string();
 }
+
+// Where the program's name ends on a command line: after its closing quote,
+// or at the first space of an unquoted one.
+std::size_t end_of_program_name(const std::string& command_line)
+{
+    if (!command_line.empty() && command_line[0] == '"') {
+        const std::size_t quote = command_line.find('"', 1);
+        return quote == std::string::npos ? command_line.size() : quote + 1;
+    }
+    return std::min(command_line.find_first_of(" \t"), command_line.size());
+}
+
+std::string full_path(const std::string& path)
+{
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+}
+}
+
+std::string program_named(const ProgramStart& start)
+{
+    std::string name = start.command_line.substr(0, end_of_program_name(start.command_line));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
+    const bool absolute = name.size() >= 2 && (name[1] == ':' || (name[0] == '\\' && name[1] == '\\'));
+    return full_path(absolute ? name : start.directory + "\\" + name);
+}
+
+std::string arguments_of(const ProgramStart& start)
+{
+    const std::string tail = start.command_line.substr(end_of_program_name(start.command_line));
+    const std::size_t first = tail.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return tail.substr(first, tail.find_last_not_of(" \t") - first + 1);
+}
+
+bool same_path(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(full_path(a).c_str(), full_path(b).c_str()) == 0;
 }
 
 bool operator==(const ProgramStart& a, const ProgramStart& b)

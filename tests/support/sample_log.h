@@ -32,6 +32,17 @@ void PrintTo(const ProgramStart& start, std::ostream* out);
 // How the sample program records VIDEO.DAT's bytes, or that there is none.
 std::string settings_seen(const std::optional<std::string>& bytes);
 
+// The program a start's command line names, quoted or not, as the system
+// finds it: a relative name from the start's current directory. Shells
+// differ in how they name a program they start: as given, or in full.
+std::string program_named(const ProgramStart& start);
+// What the command line holds after the program's name, without the spaces
+// around it.
+std::string arguments_of(const ProgramStart& start);
+// Whether two paths name the same file, as the file system compares names:
+// without regard to case.
+bool same_path(const std::string& a, const std::string& b);
+
 // The starts recorded in a sample program log; none when there is no log.
 Starts read_starts(const std::string& log_path);
 

@@ -6,8 +6,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// Makes a run again while it says that Wine lost a program's start in it,
+// up to attempts_at_a_start in all: `run(last_attempt)` makes it and returns
+// false when it is to be made again, which it may not on its last attempt.
+template <typename Run>
+void again_while_wine_loses_a_start(const std::string& what, const Run& run)
+{
+    int attempt = 1;
+    while (!run(attempt == attempts_at_a_start)) {
+        std::printf("Wine lost a program's start in %s; it is made again.\n", what.c_str());
+        ++attempt;
+    }
+}
+
+// One run failing its call, made again while Wine loses a program's start in
+// it; `Runs::run_failing_once` makes it once and says whether it counts.
+template <typename Runs>
+void run_failing(const Runs& runs, const SweepRun& run, SweepRecord& record)
+{
+    again_while_wine_loses_a_start("the run " + run.name(), [&](bool last_attempt) {
+        if (runs.run_failing_once(run, record, last_attempt))
+            return true;
+        record.restart();
+        return false;
+    });
+}
 
 // Fails each call point of the census in turn and prints the sweep's line.
 template <typename Runs>
@@ -18,7 +45,7 @@ void sweep_each_call_point(const Runs& runs, const std::string& program, const s
     EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
     ASSERT_GT(plan.failable_points, 0u);
     const SweepResult result =
-        run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) { runs.run_failing(run, record); });
+        run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) { run_failing(runs, run, record); });
     EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
     report_sweep(program, state, plan, result.points_failed, !::testing::Test::HasFailure());
 }
@@ -31,6 +58,6 @@ void run_named_row(const Runs& runs, const char* title, const std::string& funct
     SCOPED_TRACE(title);
     const SweepRun run = run_of_call(function, number);
     SweepRecord record(&run);
-    runs.run_failing(run, record);
+    run_failing(runs, run, record);
     EXPECT_TRUE(record.failed()) << "the call was never made";
 }

@@ -1,7 +1,9 @@
 #include "test_files.h"
 
+#include "child_process.h"
 #include "scoped_win.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -66,7 +68,11 @@ std::optional<std::string> read_file(const std::string& path)
 
 bool copy_file(const std::string& from, const std::string& to)
 {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE))
+        return true;
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "could not copy " << from << " to " << to << ": " << error_text(error);
+    return false;
 }
 
 bool exists(const std::string& path)

@@ -34,6 +34,8 @@ std::string bytes_of(std::initializer_list<unsigned char> bytes);
 
 bool write_file(const std::string& path, const std::string& bytes);
 std::optional<std::string> read_file(const std::string& path);
+// Copies a file over any there; a copy that fails fails the test, naming
+// both files and the system's error.
 bool copy_file(const std::string& from, const std::string& to);
 bool exists(const std::string& path);
 void remove_tree(const std::string& path);
