@@ -38,7 +38,10 @@ no_32bit_kernel_message="This machine's kernel executes no 32-bit programs (it r
 # Sets $i686_runner to the command that runs a command so (none natively)
 # and $i686_how to say which.
 how_i686_runs() {
-    if runs_32bit_programs; then
+    if [ -n "${VELMORA_EMULATED:-}" ]; then
+        i686_runner=()
+        i686_how="under CPU emulation ($(qemu-i386 --version | sed -n '1s/ (.*//p')), the whole command run inside scripts/emulate-i386"
+    elif runs_32bit_programs; then
         i686_runner=()
         i686_how="natively"
     else
