@@ -209,7 +209,10 @@ bool replace_active_library(const char* active_path, const char* chosen_path)
         return false;
     if (copy_library(chosen_path, active_path, CopyTarget::replaced_file))
         return true;
-    MoveFileA(old_library_name, active_path);
+    // A drive that fails every call leaves the library set aside: the game
+    // would start without it, so the player is told which file is missing.
+    if (!MoveFileA(old_library_name, active_path))
+        file_failure::open_failed(active_path);
     return false;
 }
 }
