@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <set>
 
@@ -138,7 +139,33 @@ struct LauncherRuns {
         return std::nullopt;
     }
 
-    void check_files(const SweepRun& run, const Files& before, const Files& after) const
+    // Whether a call that failed is one the test asks about.
+    template <typename Test>
+    static bool any_failed(const std::set<std::string>& failed, const Test& test)
+    {
+        return std::any_of(failed.begin(), failed.end(), [&](const std::string& function) {
+            const CallFailure* failure = call_failure(function);
+            return failure != nullptr && test(*failure);
+        });
+    }
+
+    // A call on a named file, which a fatal report may then name.
+    static bool file_call_failed(const std::set<std::string>& failed)
+    {
+        return any_failed(failed, [](const CallFailure& failure) { return failure.file_call; });
+    }
+
+    // A call the report needs to show its box: the window system's, or
+    // those that load it.
+    static bool box_call_failed(const std::set<std::string>& failed)
+    {
+        return any_failed(failed, [](const CallFailure& failure) {
+            return failure.kind == CallKind::windows || failure.kind == CallKind::libraries;
+        });
+    }
+
+    void check_files(const std::set<std::string>& failed, const Files& before, const Files& after,
+                     bool game_started) const
     {
         for (const Files* files : {&before, &after}) {
             for (const auto& [name, file] : *files) {
@@ -151,14 +178,19 @@ struct LauncherRuns {
         const std::optional<std::string> active_before = bytes_in(before, active_name);
         const std::optional<std::string> active_after = bytes_in(after, active_name);
         if (!active_after) {
-            EXPECT_FALSE(active_before) << "the library was lost";
+            // Set aside when nothing would put it back, it is kept whole, and
+            // the game is not started without it.
+            if (active_before) {
+                EXPECT_TRUE(bytes_in(after, old_name) == active_before) << "the library was lost";
+                EXPECT_FALSE(game_started) << "the game started without its library";
+            }
             return;
         }
         const bool previous = active_after == active_before;
         // A build that does not load or has no check is passed over, as it
         // must be: a failed load or lookup of the chosen one looks the same,
         // and a later accepting build may then be installed.
-        const bool passed_over = run.point.function == "LoadLibraryA" || run.point.function == "GetProcAddress";
+        const bool passed_over = failed.count("LoadLibraryA") != 0 || failed.count("GetProcAddress") != 0;
         const std::optional<std::size_t> build_index = installed_build(*active_after, passed_over);
         const bool chosen = build_index.has_value();
         EXPECT_TRUE(previous || chosen) << "RVX_87.DLL holds neither its previous bytes nor the first build that "
@@ -227,15 +259,18 @@ struct LauncherRuns {
         const std::vector<std::string> boxes = record.boxes();
         for (const std::string& box : boxes)
             EXPECT_TRUE(designed_box(box)) << "a box the launcher is not made to show: " << box;
-        const bool named_report = fatal && !boxes.empty() && !reported_library(boxes.back()).empty();
+        const std::set<std::string> failed = record.failed_functions();
+        // A box that cannot be shown leaves the report unseen, not unmade.
+        const bool named_report = fatal && (boxes.empty() ? box_call_failed(failed)
+                                                          : !reported_library(boxes.back()).empty());
         if (fatal) {
-            EXPECT_TRUE(named_report && run.failure->file_call) << "a fatal report for a call on no library file";
+            EXPECT_TRUE(named_report && file_call_failed(failed)) << "a fatal report for a call on no library file";
         }
 
         const Files after = files_of(installation);
-        check_files(run, before, after);
         const bool game_started = !installation.starts().empty();
-        EXPECT_TRUE(game_started || run.point.function == "WinExec" || (named_report && run.failure->file_call))
+        check_files(failed, before, after, game_started);
+        EXPECT_TRUE(game_started || failed.count("WinExec") != 0 || (named_report && file_call_failed(failed)))
             << "the game was not started: " << trace.program_starts() << "; " << launcher.programs_of_job();
         if (cleaned.insert(fingerprint(after)).second)
             check_clean_run(installation, after);
@@ -291,10 +326,14 @@ TEST(LauncherSweepRows, FailuresThatOnceLostALibrary)
         const LauncherState& state;
         const char* function;
         int number;
+        bool lasting;
     } rows[] = {
-        {"the first-install check does not see the library that is there", states[2], "FindFirstFileA", 1},
+        {"the first-install check does not see the library that is there", states[2], "FindFirstFileA", 1, false},
+        {"a drive that fails every call after the copy leaves the library set aside, and the game started "
+         "without it",
+         states[2], "CopyFileA", 1, true},
     };
     for (const auto& row : rows)
-        run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number);
+        run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number, {}, row.lasting);
 }
 }
