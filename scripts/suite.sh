@@ -40,7 +40,8 @@ suite_passed() {
 
 # Prints the line of each program and state that the sweep tests of WIDTH's
 # run wrote (build/WIDTH/bin/sweep.log); fails unless every sweep test that
-# ran wrote one, and each failed every call point its census found.
+# ran wrote one, and each failed every call point its census found, lasting
+# too.
 #   report_sweeps WIDTH LOG
 report_sweeps() {
     local width=$1 log=$2 sweeps lines=0 sweep_log=build/$1/bin/sweep.log
@@ -55,8 +56,8 @@ report_sweeps() {
         return 1
     fi
     [ "$lines" -gt 0 ] || return 0
-    if tr -d '\r' <"$sweep_log" | grep -qv ': \([0-9]*\) call points, \1 failed in turn, [0-9]* runs ([0-9]* lasting), every check held$'; then
-        echo "A sweep of the $width run left call points unfailed or a check failed."
+    if tr -d '\r' <"$sweep_log" | grep -qv ': \([0-9]*\) call points, \1 failed in turn, [0-9]* runs ([1-9][0-9]* lasting), every check held$'; then
+        echo "A sweep of the $width run left call points unfailed, made no lasting run, or a check failed."
         return 1
     fi
 }
