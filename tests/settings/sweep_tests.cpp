@@ -24,6 +24,9 @@ const std::set<std::string> designed_boxes = {"You haven't installed DirectX 9.0
 // Calls that, failing after "Launch Game", leave VIDEO.DAT as it was: those
 // that read the lists or store the file.
 const std::set<std::string> storing_calls = {"GetDlgItem", "CreateFileA", "WriteFile", "CloseHandle"};
+// Calls that read a list's choice: failing after "Launch Game", they leave
+// that list's part of VIDEO.DAT as loaded, or the default.
+const std::set<std::string> choice_reads = {"IDirect3D9::EnumAdapterModes", "SendMessageA(CB_GETITEMDATA)"};
 
 std::string stored_bytes(const VideoSettings& settings)
 {
@@ -201,9 +204,19 @@ struct SettingsRuns {
             return;
         }
         EXPECT_TRUE(state.launch) << "VIDEO.DAT was written without \"Launch Game\"";
-        // A list with nothing chosen keeps the stored part, or the default
-        // one where the stored choice could not be read.
-        const bool choice = (before && *after == stored_for(turn, *before)) || *after == stored_for(turn, default_choice);
+        // A list with nothing chosen, or whose choice could not be read,
+        // keeps the stored part, or the default one where the stored choice
+        // could not be read.
+        std::vector<PlayerTurn> told = {turn};
+        if (!turn.failed_before_press && choice_reads.count(run.point.function) != 0) {
+            told.push_back(turn);
+            told.back().mode.clear();
+            told.push_back(turn);
+            told.back().performance = -1;
+        }
+        const bool choice = std::any_of(told.begin(), told.end(), [&](const PlayerTurn& shown) {
+            return (before && *after == stored_for(shown, *before)) || *after == stored_for(shown, default_choice);
+        });
         EXPECT_TRUE(choice) << "VIDEO.DAT holds not the choice the dialog showed";
     }
 
