@@ -45,18 +45,23 @@ LRESULT item_value(HWND list, LRESULT position)
     return SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(position), 0);
 }
 
+// An entry whose value could not be set would stand for format 0, mode 0
+// (or for "Disable"), not for what it shows: it is taken out again.
 void add_entry(HWND list, const char* text, LRESULT value)
 {
     const LRESULT position = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(position), value);
+    if (position >= 0 && SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(position), value) == CB_ERR)
+        SendMessageA(list, CB_DELETESTRING, static_cast<WPARAM>(position), 0);
 }
 
-// Selects the entry nearest the end whose item value matches; false when none does.
+// Selects the entry nearest the end whose item value matches; false when
+// none does. A value that cannot be read matches nothing.
 template <typename Matches>
 bool select_last(HWND list, Matches matches)
 {
     for (LRESULT position = SendMessageA(list, CB_GETCOUNT, 0, 0) - 1; position >= 0; --position) {
-        if (matches(item_value(list, position))) {
+        const LRESULT value = item_value(list, position);
+        if (value != CB_ERR && matches(value)) {
             SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
             return true;
         }
@@ -197,7 +202,9 @@ void SettingsDialog::select_defaults()
         return mode_of_entry(value, mode) && mode.Width == default_mode_width
                && mode.Height == default_mode_height;
     });
-    SendMessageA(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE), CB_SETCURSEL, 0, 0);
+    // "Enable" by its value: where it could not be listed, "Disable" is not
+    // chosen in its place.
+    select_last(GetDlgItem(window, IDC_HARDWARE_PERFORMANCE), [](LRESULT value) { return value == enable_value; });
 }
 
 bool SettingsDialog::selected_display_mode(HWND list, D3DDISPLAYMODE& mode) const

@@ -112,7 +112,11 @@ bool SettingsDialog::selected_hardware_performance(HWND list, bool& enabled) con
     const LRESULT position = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if (position == CB_ERR)
         return false;
-    enabled = SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(position), 0) != 0;
+    // An entry whose value cannot be read tells nothing of the choice.
+    const LRESULT value = SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(position), 0);
+    if (value == CB_ERR)
+        return false;
+    enabled = value != 0;
     return true;
 }
 

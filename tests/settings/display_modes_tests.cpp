@@ -23,6 +23,43 @@ const std::vector<Mode> six_modes = {
 
 constexpr LRESULT no_selection = CB_ERR;
 
+// A list control that answers CB_ERR to one call of a message, as a list
+// whose entry's value cannot be set or read does; every other message goes
+// to the list itself.
+class ListRefusal {
+public:
+    ListRefusal(HWND list, UINT message, int number) : list_(list), message_(message), number_(number)
+    {
+        SetPropA(list, property, this);
+        list_procedure_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListRefusal::procedure)));
+    }
+    ~ListRefusal()
+    {
+        SetWindowLongPtrA(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(list_procedure_));
+        RemovePropA(list_, property);
+    }
+    ListRefusal(const ListRefusal&) = delete;
+    ListRefusal& operator=(const ListRefusal&) = delete;
+
+private:
+    static constexpr char property[] = "ListRefusal";
+
+    static LRESULT CALLBACK procedure(HWND list, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        auto* refusal = static_cast<ListRefusal*>(GetPropA(list, property));
+        if (message == refusal->message_ && ++refusal->calls_ == refusal->number_)
+            return CB_ERR;
+        return CallWindowProcA(refusal->list_procedure_, list, message, wparam, lparam);
+    }
+
+    HWND list_;
+    UINT message_;
+    int number_;
+    int calls_ = 0;
+    WNDPROC list_procedure_ = nullptr;
+};
+
 class DisplayLists : public ::testing::Test {
 protected:
     void SetUp() override
@@ -222,4 +259,57 @@ TEST_F(DisplayLists, NoSelectedModeWithoutASelectionOrADirect3D)
     EXPECT_TRUE(dialog.selected_display_mode(modes(), mode));
     dialog.direct3d = nullptr;
     EXPECT_FALSE(dialog.selected_display_mode(modes(), mode));
+}
+
+TEST_F(DisplayLists, AnEntryWhoseValueCannotBeSetIsNotListed)
+{
+    direct3d.modes[D3DFMT_X8R8G8B8] = six_modes;
+    const struct {
+        const char* title;
+        int refused;
+        std::vector<std::string> texts;
+        std::vector<LRESULT> values;
+    } cases[] = {
+        {"the first entry", 1,
+         {"800 x 600 (32bits) - 75Hz", "1024 x 768 (32bits) - 60Hz", "1024 x 768 (32bits) - 75Hz"}, {2, 3, 4}},
+        {"the last entry", 4,
+         {"800 x 600 (32bits) - 60Hz", "800 x 600 (32bits) - 75Hz", "1024 x 768 (32bits) - 60Hz"}, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        SendMessageA(modes(), CB_RESETCONTENT, 0, 0);
+        const ListRefusal refusal(modes(), CB_SETITEMDATA, c.refused);
+        dialog.fill_display_modes(modes());
+        EXPECT_EQ(texts(modes()), c.texts);
+        EXPECT_EQ(values(modes()), c.values);
+    }
+}
+
+TEST_F(DisplayLists, WithoutItsValueEnableIsNotListedAndDisableNeverTakesItsPlace)
+{
+    {
+        const ListRefusal refusal(performance(), CB_SETITEMDATA, 1);
+        dialog.fill_performance_list(performance());
+    }
+    EXPECT_EQ(texts(performance()), std::vector<std::string>{"Disable"});
+    EXPECT_EQ(values(performance()), std::vector<LRESULT>{0});
+    EXPECT_EQ(selected(performance()), no_selection);
+    dialog.select_defaults();
+    EXPECT_EQ(selected(performance()), no_selection);
+}
+
+TEST_F(DisplayLists, AValueThatCannotBeReadMatchesNoSavedChoice)
+{
+    direct3d.modes[D3DFMT_X8R8G8B8] = six_modes;
+    fill();
+    video_settings = {1024, 768, 32, 75, 1};
+    {
+        // Each list is read from its last entry: the first read is of the
+        // 1024 x 768 75 Hz entry, and of "Disable".
+        const ListRefusal modes_refusal(modes(), CB_GETITEMDATA, 1);
+        const ListRefusal performance_refusal(performance(), CB_GETITEMDATA, 1);
+        dialog.select_saved_settings();
+    }
+    EXPECT_EQ(selected(modes()), no_selection);
+    EXPECT_EQ(selected(performance()), 0);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -399,6 +400,30 @@ TEST_F(GameStartChain, TheLauncherStartsMaximisedFromTheInstallationDirectoryOnc
     EXPECT_EQ(read_file(settings_file()), stored);
     EXPECT_EQ(installation.starts(), Starts{launcher_start("\"" + installation.file("Velmora.exe") + "\"",
                                                            installation.path(), stored)});
+}
+
+// A list whose chosen entry's value cannot be read at "Launch Game" tells
+// nothing: the stored choice stays, and an option off is never taken for on.
+TEST_F(GameStartChain, AChoiceWhoseValueCannotBeReadKeepsTheStoredOne)
+{
+    const std::string stored = stored_bytes({1024, 768, 32, 60, 0});
+    write_file(settings_file(), stored);
+    std::atomic<bool> launching{false};
+    constexpr int send_message_arguments = 4;
+    const StopAt refusing{"user32.dll", "SendMessageA",
+                          [&](StoppedCall& call) {
+                              if (launching && call.argument(1) == CB_GETITEMDATA)
+                                  call.return_now(static_cast<ULONG_PTR>(CB_ERR), NO_ERROR, send_message_arguments);
+                          },
+                          true};
+    SettingsTool tool;
+    open(tool, {refusing});
+    ASSERT_EQ(selected_entry(tool.dialog, IDC_HARDWARE_PERFORMANCE), 1);
+    launching = true;
+    press_button(tool.dialog, IDC_LAUNCH_GAME);
+    tool.expect_finished();
+
+    EXPECT_EQ(read_file(settings_file()), stored);
 }
 
 // Windows hands a program's error mode on to the programs it starts: the

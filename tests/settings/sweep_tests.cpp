@@ -24,6 +24,9 @@ const std::set<std::string> designed_boxes = {"You haven't installed DirectX 9.0
 // Calls that, failing after "Launch Game", leave VIDEO.DAT as it was: those
 // that read the lists or store the file.
 const std::set<std::string> storing_calls = {"GetDlgItem", "CreateFileA", "WriteFile", "CloseHandle"};
+// Calls that read a list's choice: failing after "Launch Game", they leave
+// that list's part of VIDEO.DAT as loaded, or the default.
+const std::set<std::string> choice_reads = {"IDirect3D9::EnumAdapterModes", "SendMessageA(CB_GETITEMDATA)"};
 
 std::string stored_bytes(const VideoSettings& settings)
 {
@@ -76,6 +79,18 @@ std::string selected_mode(HWND dialog)
     const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
     const int position = selected_entry(dialog, IDC_DISPLAY_MODES);
     return position >= 0 && static_cast<std::size_t>(position) < entries.size() ? entries[position] : "";
+}
+
+// The hardware-performance option chosen, as its position in the whole
+// list ("Enable", "Disable"), even where an entry could not be listed; -1
+// for none.
+int selected_option(HWND dialog)
+{
+    const std::vector<std::string> entries = list_entries(dialog, IDC_HARDWARE_PERFORMANCE);
+    const int position = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+    if (position < 0 || static_cast<std::size_t>(position) >= entries.size())
+        return -1;
+    return entries[position] == "Disable" ? 1 : 0;
 }
 
 bool inside_work_area(HWND dialog)
@@ -154,7 +169,7 @@ struct SettingsRuns {
             if (list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size() == 2)
                 choose_entry(dialog, IDC_HARDWARE_PERFORMANCE, 1);
             turn.mode = selected_mode(dialog);
-            turn.performance = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+            turn.performance = selected_option(dialog);
         }
         turn.failed_before_press = record.failed();
         turn.calls_before_press = trace.calls().size();
@@ -171,15 +186,17 @@ struct SettingsRuns {
     static void check_preselection(HWND dialog, const std::optional<std::string>& stored, bool failed)
     {
         const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
-        if (modes.empty() || list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size() != 2)
+        const std::size_t options = list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size();
+        if (options == 0)
             return;
         const std::string mode = selected_mode(dialog);
-        const int option = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+        const int option = selected_option(dialog);
         const std::pair<std::string, int> loaded = preselection(stored, modes);
         const std::pair<std::string, int> defaults = preselection(std::nullopt, modes);
-        EXPECT_TRUE(mode == loaded.first || (failed && (mode == defaults.first || mode.empty())))
+        EXPECT_TRUE(modes.empty() || mode == loaded.first || (failed && (mode == defaults.first || mode.empty())))
             << "the dialog opened on " << mode << ": neither the stored mode nor the default";
-        EXPECT_TRUE(option == loaded.second || (failed && option == defaults.second))
+        // An option that could not be listed is not chosen: none is, in its place.
+        EXPECT_TRUE(option == loaded.second || (failed && (option == defaults.second || (option < 0 && options < 2))))
             << "the dialog opened on option " << option << ": neither the stored option nor the default";
     }
 
@@ -201,9 +218,19 @@ struct SettingsRuns {
             return;
         }
         EXPECT_TRUE(state.launch) << "VIDEO.DAT was written without \"Launch Game\"";
-        // A list with nothing chosen keeps the stored part, or the default
-        // one where the stored choice could not be read.
-        const bool choice = (before && *after == stored_for(turn, *before)) || *after == stored_for(turn, default_choice);
+        // A list with nothing chosen, or whose choice could not be read,
+        // keeps the stored part, or the default one where the stored choice
+        // could not be read.
+        std::vector<PlayerTurn> told = {turn};
+        if (!turn.failed_before_press && choice_reads.count(run.point.function) != 0) {
+            told.push_back(turn);
+            told.back().mode.clear();
+            told.push_back(turn);
+            told.back().performance = -1;
+        }
+        const bool choice = std::any_of(told.begin(), told.end(), [&](const PlayerTurn& shown) {
+            return (before && *after == stored_for(shown, *before)) || *after == stored_for(shown, default_choice);
+        });
         EXPECT_TRUE(choice) << "VIDEO.DAT holds not the choice the dialog showed";
     }
 
@@ -367,6 +394,13 @@ TEST(SettingsSweepRows, FailuresThatOnceMisplacedTheDialogOrTheChoice)
         {"\"Launch Game\" cannot read the installation directory, and started the launcher from the player's "
          "folder while VIDEO.DAT went to the installation",
          states[0], "RegQueryValueExA", 5},
+        // The lists' entries are given their values in turn: the small
+        // mode's, the default mode's, "Enable"'s, "Disable"'s.
+        {"the small mode's entry could not be given its value, and stood for the first mode Direct3D lists, "
+         "which \"Launch Game\" stored",
+         states[0], "SendMessageA(CB_SETITEMDATA)", 1},
+        {"\"Enable\" could not be given its value, and the defaults chose \"Disable\" in its place",
+         states[1], "SendMessageA(CB_SETITEMDATA)", 3},
     };
     for (const auto& row : rows)
         run_named_row(SettingsRuns{row.state}, row.title, row.function, row.number);

@@ -1,9 +1,16 @@
 #include "call_failures.h"
 
+#include <d3d9.h>
 #include <shellapi.h>
 
 namespace {
 constexpr ULONG_PTR failed_handle = static_cast<ULONG_PTR>(-1);
+constexpr ULONG_PTR list_error = static_cast<ULONG_PTR>(CB_ERR);
+// A method's result: the caller reads only its 32 bits.
+constexpr ULONG_PTR failed_method(HRESULT result)
+{
+    return static_cast<ULONG>(result);
+}
 constexpr char no_result[] = "it returns nothing";
 
 // Every system function the programs call, as the sweep fails it.
@@ -33,6 +40,15 @@ constexpr CallFailure failures[] = {
     {"SetDefaultDllDirectories", FALSE, ERROR_INVALID_PARAMETER, 1, false, CallKind::libraries, ""},
     {"SetDllDirectoryA", FALSE, ERROR_INVALID_PARAMETER, 1, false, CallKind::libraries, ""},
     {"Direct3DCreate9", 0, NO_ERROR, 1, false, CallKind::libraries, ""},
+    // The Direct3D object's methods, each taking the object first: a mode
+    // gone by the time it is asked for (the display's modes changed since
+    // they were counted), a format or device the adapter no longer offers.
+    // None sets a last error.
+    {"IDirect3D9::GetAdapterModeCount", 0, NO_ERROR, 3, false, CallKind::direct3d, ""},
+    {"IDirect3D9::EnumAdapterModes", failed_method(D3DERR_INVALIDCALL), NO_ERROR, 5, false, CallKind::direct3d, ""},
+    {"IDirect3D9::CheckDeviceType", failed_method(D3DERR_NOTAVAILABLE), NO_ERROR, 6, false, CallKind::direct3d, ""},
+    {"IDirect3D9::CheckDeviceFormat", failed_method(D3DERR_NOTAVAILABLE), NO_ERROR, 7, false, CallKind::direct3d, ""},
+    {"IDirect3D9::CheckDepthStencilMatch", failed_method(D3DERR_NOTAVAILABLE), NO_ERROR, 6, false, CallKind::direct3d, ""},
     // Named objects: one of that name that another user made, and may not
     // be opened; a wait on a handle that went bad; a mutex not held.
     {"CreateMutexA", 0, ERROR_ACCESS_DENIED, 3, false, CallKind::named_objects, ""},
@@ -63,13 +79,29 @@ constexpr CallFailure failures[] = {
     {"LoadIconA", 0, ERROR_NOT_ENOUGH_MEMORY, 2, false, CallKind::windows, ""},
     {"LoadStringA", 0, ERROR_RESOURCE_NAME_NOT_FOUND, 4, false, CallKind::windows, ""},
     {"MessageBoxA", 0, ERROR_NOT_ENOUGH_MEMORY, 4, false, CallKind::windows, ""},
+    // Messages to a list: no room for another entry; an entry's value that
+    // cannot be set or read, or a count that cannot be had ("if an error
+    // occurs"). None sets a last error.
+    {"SendMessageA(CB_ADDSTRING)", static_cast<ULONG_PTR>(CB_ERRSPACE), NO_ERROR, 4, false, CallKind::windows, ""},
+    {"SendMessageA(CB_SETITEMDATA)", list_error, NO_ERROR, 4, false, CallKind::windows, ""},
+    {"SendMessageA(CB_GETITEMDATA)", list_error, NO_ERROR, 4, false, CallKind::windows, ""},
+    {"SendMessageA(CB_GETCOUNT)", list_error, NO_ERROR, 4, false, CallKind::windows, ""},
     // The C runtime: no block to be had, no room for another exit handler.
     {"malloc", 0, NO_ERROR, 0, false, CallKind::memory, ""},
     {"_onexit", 0, NO_ERROR, 0, false, CallKind::memory, ""},
     // What cannot fail.
-    {"SendMessageA", 0, NO_ERROR, 4, false, CallKind::none,
-     "it returns what the window's procedure answers; the programs send only to their own "
-     "windows, and a control that is missing is GetDlgItem's failure"},
+    {"SendMessageA(WM_SETICON)", 0, NO_ERROR, 4, false, CallKind::none,
+     "it returns the window's previous icon, where none is no failure"},
+    {"SendMessageA(CB_SETCURSEL)", 0, NO_ERROR, 4, false, CallKind::none,
+     "it fails only for a position outside the list, and the tool selects only positions the list "
+     "counted"},
+    {"SendMessageA(CB_DELETESTRING)", 0, NO_ERROR, 4, false, CallKind::none,
+     "it fails only for a position outside the list, and the tool takes out only the entry it just "
+     "added"},
+    {"SendMessageA(CB_GETCURSEL)", 0, NO_ERROR, 4, false, CallKind::none,
+     "its CB_ERR only says that nothing is selected, which the tool takes as no choice"},
+    {"IDirect3D9::Release", 0, NO_ERROR, 1, false, CallKind::none,
+     "it returns how many references to the object remain, and has no failure"},
     {"ShowCursor", 0, NO_ERROR, 1, false, CallKind::none, "it returns the new display count, whatever it is"},
     {"GetCommandLineA", 0, NO_ERROR, 0, false, CallKind::none, "it returns the process's own command line"},
     {"GetStartupInfoA", 0, NO_ERROR, 1, false, CallKind::none, no_result},
@@ -116,6 +148,8 @@ const char* kind_name(CallKind kind)
         return "files";
     case CallKind::libraries:
         return "libraries";
+    case CallKind::direct3d:
+        return "the Direct3D object";
     case CallKind::registry:
         return "registry";
     case CallKind::windows:

@@ -6,9 +6,10 @@
 #include <vector>
 
 // What a lasting fault takes away: a drive or network share that went, a
-// registry hive that cannot be read, a window system out of handles. Such a
-// fault fails every later call of its kind too.
-enum class CallKind { files, libraries, registry, windows, named_objects, programs, system, memory, none };
+// registry hive that cannot be read, a window system out of handles, a
+// display adapter that went. Such a fault fails every later call of its
+// kind too.
+enum class CallKind { files, libraries, direct3d, registry, windows, named_objects, programs, system, memory, none };
 
 // How a call of a system function fails when a test makes it fail: the
 // result its documentation gives for a failure and a last error that a

@@ -70,6 +70,50 @@ ULONG_PTR stack_pointer(const CONTEXT& context)
 #endif
 }
 
+// The function whose result is the Direct3D object, and the name its
+// methods share.
+constexpr char object_creator[] = "Direct3DCreate9";
+constexpr char object_interface[] = "IDirect3D9::";
+
+// The Direct3D object's methods that the programs call, and its Release,
+// by their place in its method table (d3d9.h's order of IDirect3D9).
+constexpr struct {
+    std::size_t slot;
+    const char* name;
+} object_methods[] = {
+    {2, "IDirect3D9::Release"},
+    {6, "IDirect3D9::GetAdapterModeCount"},
+    {7, "IDirect3D9::EnumAdapterModes"},
+    {9, "IDirect3D9::CheckDeviceType"},
+    {10, "IDirect3D9::CheckDeviceFormat"},
+    {12, "IDirect3D9::CheckDepthStencilMatch"},
+};
+
+// The messages the programs send, by name.
+constexpr struct {
+    UINT message;
+    const char* name;
+} message_names[] = {
+    {WM_SETICON, "WM_SETICON"},         {CB_ADDSTRING, "CB_ADDSTRING"},
+    {CB_DELETESTRING, "CB_DELETESTRING"}, {CB_GETCOUNT, "CB_GETCOUNT"},
+    {CB_GETCURSEL, "CB_GETCURSEL"},     {CB_SETCURSEL, "CB_SETCURSEL"},
+    {CB_GETITEMDATA, "CB_GETITEMDATA"}, {CB_SETITEMDATA, "CB_SETITEMDATA"},
+};
+
+// A message sent is named with its message, as each message fails in a way
+// of its own; any other call by its function alone.
+std::string call_name(const std::string& function, const StoppedCall& stopped)
+{
+    if (function != "SendMessageA")
+        return function;
+    const ULONG_PTR message = stopped.argument(1);
+    for (const auto& known : message_names) {
+        if (message == known.message)
+            return function + "(" + known.name + ")";
+    }
+    return function + "(" + std::to_string(message) + ")";
+}
+
 // Whether the module is one of the system's: it lies in the Windows directory.
 bool system_module(HANDLE process, ULONG_PTR module)
 {
@@ -101,8 +145,14 @@ bool CallTrace::start_lost() const
 
 bool CallTrace::traces(const std::string& function) const
 {
-    return !function.empty()
-           && (functions_.empty() || std::find(functions_.begin(), functions_.end(), function) != functions_.end());
+    if (function.empty())
+        return false;
+    // A message is traced through the function that sends it, and a method
+    // through the function that creates its object.
+    return functions_.empty() || std::any_of(functions_.begin(), functions_.end(), [&](const std::string& traced) {
+               return traced == function || traced.rfind(function + "(", 0) == 0
+                      || (function == object_creator && traced.rfind(object_interface, 0) == 0);
+           });
 }
 
 std::vector<TracedCall> CallTrace::calls() const
@@ -182,6 +232,25 @@ void CallTrace::hook_imports(HANDLE process)
     }
 }
 
+// Points the slots of the object's method table to trampolines. The table
+// lies in the runtime's memory and serves every such object: a slot already
+// pointed to a trampoline is left as it is.
+void CallTrace::hook_object(HANDLE process, ULONG_PTR object)
+{
+    ULONG_PTR table = 0;
+    if (!read_value(process, object, table))
+        return;
+    const ULONG_PTR code_end = code_ + trampoline_capacity * trampoline_size;
+    for (const auto& method : object_methods) {
+        const ULONG_PTR slot = table + method.slot * sizeof(ULONG_PTR);
+        ULONG_PTR target = 0;
+        if (!traces(method.name) || !read_value(process, slot, target) || (target >= code_ && target < code_end))
+            continue;
+        const ULONG_PTR trampoline = make_trampoline(process, method.name, target);
+        write_memory(process, slot, &trampoline, sizeof trampoline);
+    }
+}
+
 void CallTrace::attach(HANDLE process, void* image_base)
 {
     image_base_ = reinterpret_cast<ULONG_PTR>(image_base);
@@ -202,7 +271,8 @@ void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size
     instruction_pointer(context) = trampoline.address + 1;
     if (site >= image_size_)
         return;
-    const TracedCall call{trampoline.function, site, ++counts_[{trampoline.function, site}]};
+    const std::string function = call_name(trampoline.function, StoppedCall(process, thread, context, 0));
+    const TracedCall call{function, site, ++counts_[{function, site}]};
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(call);
@@ -212,6 +282,7 @@ void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size
         action_(call, stopped);
     const auto& starts = program_start_functions();
     const bool lookup = call.function == "GetProcAddress";
+    const bool creates_object = call.function == object_creator;
     if (stopped.returned()) {
         const std::lock_guard<std::mutex> lock(mutex_);
         calls_.back().returned = true;
@@ -219,15 +290,15 @@ void CallTrace::enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size
         calls_.back().last_error = last_error_of(process, thread);
     }
     if (stopped.returned() || return_pending_
-        || (!lookup && std::find(starts.begin(), starts.end(), call.function) == starts.end()))
+        || (!lookup && !creates_object && std::find(starts.begin(), starts.end(), call.function) == starts.end()))
         return;
     // A function found by name is traced too: its address is swapped for a
     // trampoline's on the way back. A value this small is an ordinal, not a
-    // name.
+    // name. So are the methods of a Direct3D object made.
     const std::string name = lookup && stopped.argument(1) > 0xFFFF ? stopped.text_argument(1) : std::string();
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        pending_ = {calls_.size() - 1, return_address, stopped.argument(0), name, 0};
+        pending_ = {calls_.size() - 1, return_address, stopped.argument(0), name, creates_object, 0};
     }
     if (read_value(process, return_address, pending_.saved_byte)
         && write_code_byte(process, reinterpret_cast<void*>(return_address), 0xCC))
@@ -247,8 +318,10 @@ void CallTrace::leave(HANDLE process, HANDLE thread, CONTEXT& context)
         call.result = result;
         call.last_error = last_error_of(process, thread);
     }
-    if (result != 0 && !pending_.function.empty() && traces(pending_.function)
-        && system_module(process, pending_.module))
+    if (result != 0 && pending_.creates_object)
+        hook_object(process, result);
+    else if (result != 0 && !pending_.function.empty() && traces(pending_.function)
+             && system_module(process, pending_.module))
         result = make_trampoline(process, pending_.function, result);
 }
 

@@ -12,8 +12,12 @@
 #include <vector>
 
 // One call that a debugged program's own code made to a function of a system
-// DLL: one it imports, or one it found through GetProcAddress.
+// DLL: one it imports, one it found through GetProcAddress, or a method of
+// the Direct3D object it created.
 struct TracedCall {
+    // The function's name; a message sent names its message too, as in
+    // "SendMessageA(CB_ADDSTRING)", and a method its interface, as in
+    // "IDirect3D9::EnumAdapterModes".
     std::string function;
     // The return address, as an offset into the program's image: with the
     // function, it names the call point.
@@ -40,8 +44,9 @@ struct CallRules {
 const std::vector<std::string>& program_start_functions();
 
 // Sees every call the program's own code makes to a system DLL, and only
-// those: each slot of the program's import table, and each system function
-// GetProcAddress hands it, is pointed to a small piece of code of its own
+// those: each slot of the program's import table, each system function
+// GetProcAddress hands it, and each method of the Direct3D object that
+// Direct3DCreate9 hands it, is pointed to a small piece of code of its own
 // that stops on a breakpoint and then jumps on to the function. Calls that
 // system DLLs make among themselves never pass through it.
 class CallTrace {
@@ -50,7 +55,8 @@ public:
     // once with StoppedCall::return_now, as the function would on failing.
     using Action = std::function<void(const TracedCall&, StoppedCall&)>;
 
-    // Traces the functions named, or every one when none is named: a run
+    // Traces the functions named, or every one when none is named (a
+    // message's or a method's name traces what it comes through): a run
     // that only fails one call need not stop at all the others, which
     // under CPU emulation costs the most of a run.
     explicit CallTrace(Action action = {}, std::vector<std::string> functions = {})
@@ -80,18 +86,21 @@ private:
         ULONG_PTR address = 0;
     };
     // A call on its way back to the program, seen at a breakpoint on its
-    // return: a program's start, whose result is recorded, or a
-    // GetProcAddress, whose function is traced too.
+    // return: a program's start, whose result is recorded; a GetProcAddress,
+    // whose function is traced too; or a Direct3DCreate9, whose object's
+    // methods are.
     struct PendingReturn {
         std::size_t call = 0;
         ULONG_PTR return_address = 0;
         ULONG_PTR module = 0;
         std::string function;
+        bool creates_object = false;
         unsigned char saved_byte = 0;
     };
 
     ULONG_PTR make_trampoline(HANDLE process, const std::string& function, ULONG_PTR target);
     void hook_imports(HANDLE process);
+    void hook_object(HANDLE process, ULONG_PTR object);
     void enter(HANDLE process, HANDLE thread, CONTEXT& context, std::size_t index);
     void leave(HANDLE process, HANDLE thread, CONTEXT& context);
     bool traces(const std::string& function) const;
