@@ -90,7 +90,9 @@ const SettingsState states[] = {
     {"setup-needing-elevation", true, false, false, true, Setup::needs_elevation},
     // The setup lies there, and must not start for a game that is missing.
     {"without-installation-key", true, false, true, false, Setup::present},
-    {"launch-as-windows-98", true, true, true, true, Setup::none, true},
+    // Windows 98 refuses the extended version structure: the tool asks
+    // again with the basic one before it starts the setup.
+    {"without-direct3d-as-windows-98", true, false, false, true, Setup::present, true},
 };
 
 // Windows Vista and later refuse to create a program that asks for
