@@ -1,32 +1,62 @@
 // Every call Quensel.exe makes to Windows, failed in turn, from its start to
-// the player's "Launch Game" or "Cancel": VIDEO.DAT keeps its bytes or takes
-// the player's choice, the installation key is never written, the dialog
-// shows where the player sees it, and the launcher starts when asked to.
+// the player's "Launch Game" or "Cancel", or to the box it shows instead of
+// its dialog: VIDEO.DAT keeps its bytes or takes the player's choice, no
+// other file on the drive changes, the installation key is never written,
+// the dialog shows where the player sees it, and the launcher and the
+// DirectX setup start as they are made to.
 #include "resources/resource.h"
 #include "sample_installation.h"
 #include "scoped_state.h"
 #include "sweep_test.h"
 #include "video_settings.h"
 #include "window_driver.h"
+#include "windows98_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <set>
 
 namespace {
 constexpr char small_mode[] = "800 x 600 (32bits) - 60Hz";
 constexpr char default_mode[] = "1024 x 768 (32bits) - 60Hz";
-const std::set<std::string> designed_boxes = {"You haven't installed DirectX 9.0c", "You haven't installed Velmora"};
+constexpr char directx_missing[] = "You haven't installed DirectX 9.0c";
+constexpr char game_missing[] = "You haven't installed Velmora";
 // Calls that, failing after "Launch Game", leave VIDEO.DAT as it was: those
 // that read the lists or store the file.
 const std::set<std::string> storing_calls = {"GetDlgItem", "CreateFileA", "WriteFile", "CloseHandle"};
 // Calls that read a list's choice: failing after "Launch Game", they leave
 // that list's part of VIDEO.DAT as loaded, or the default.
 const std::set<std::string> choice_reads = {"IDirect3D9::EnumAdapterModes", "SendMessageA(CB_GETITEMDATA)"};
+// Calls that make or read the lists: failing, they may leave a list
+// without the entry that would be chosen, or without any.
+const std::set<std::string> list_calls = {"GetDlgItem",
+                                          "SendMessageA(CB_ADDSTRING)",
+                                          "SendMessageA(CB_SETITEMDATA)",
+                                          "SendMessageA(CB_GETCOUNT)",
+                                          "SendMessageA(CB_GETITEMDATA)",
+                                          "IDirect3D9::GetAdapterModeCount",
+                                          "IDirect3D9::EnumAdapterModes",
+                                          "IDirect3D9::CheckDeviceType",
+                                          "IDirect3D9::CheckDeviceFormat",
+                                          "IDirect3D9::CheckDepthStencilMatch"};
+// Calls whose failure makes Direct3D missing, or the game.
+const std::set<std::string> direct3d_calls = {"LoadLibraryA", "GetProcAddress", "Direct3DCreate9"};
+const std::set<std::string> installation_calls = {"LoadStringA", "RegOpenKeyExA", "RegQueryValueExA"};
+// Calls on the way from the DirectX box to the setup's start.
+const std::set<std::string> setup_calls = {"GetVersionExA", "GetFileAttributesA", "CreateProcessA",
+                                           "LoadLibraryA",  "GetProcAddress",     "ShellExecuteA"};
+// Where the tool finds the DirectX setup: in its current directory.
+constexpr char setup_program[] = "DirectX9\\dxsetup.exe";
+
+bool any_failed(const std::set<std::string>& failed, const std::set<std::string>& calls)
+{
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return failed.count(call) != 0; });
+}
 
 std::string stored_bytes(const VideoSettings& settings)
 {
@@ -39,10 +69,25 @@ const std::string picked_choice = stored_bytes({800, 600, 32, 60, 0});
 // What "Launch Game" stores when there was nothing to pick and no stored choice.
 const std::string default_choice = stored_bytes({1024, 768, 32, 0, 1});
 
+// What the player's folder holds of the DirectX setup: nothing, the setup,
+// or one that asks for administrator rights, which Windows Vista and later
+// refuse to create.
+enum class Setup { none, present, needs_elevation };
+
 struct SettingsState {
     const char* name;
     bool stored;
+    // "Launch Game" rather than "Cancel", where the dialog opens.
     bool launch;
+    bool direct3d = true;
+    bool installed = true;
+    Setup setup = Setup::none;
+    // Wine told to be Windows 98, and its calls held to what that system accepts.
+    bool windows98 = false;
+
+    bool opens_dialog() const { return direct3d && installed; }
+    // The box the tool shows instead of its dialog.
+    const char* box() const { return !direct3d ? directx_missing : !installed ? game_missing : nullptr; }
 };
 
 // How the test's output names a state.
@@ -55,7 +100,41 @@ const SettingsState states[] = {
     {"launch-with-stored-choice", true, true},
     {"launch-without-stored-choice", false, true},
     {"cancel", true, false},
+    {"without-direct3d", true, false, false},
+    {"without-direct3d-with-setup", true, false, false, true, Setup::present},
+    {"setup-needing-elevation", true, false, false, true, Setup::needs_elevation},
+    // The setup lies there, and must not start for a game that is missing.
+    {"without-installation-key", true, false, true, false, Setup::present},
+    // Windows 98 refuses the extended version structure: the tool asks
+    // again with the basic one before it starts the setup.
+    {"without-direct3d-as-windows-98", true, false, false, true, Setup::present, true},
 };
+
+// Windows Vista and later refuse to create a program that asks for
+// administrator rights, as this setup does.
+CallRules refusing_the_setup_without_elevation()
+{
+    CallRules rules;
+    rules.functions = {"CreateProcessA"};
+    rules.apply = [](const std::string&, const TracedCall& call, StoppedCall& stopped) {
+        // The headers of this compiler lack Windows Vista's code for it.
+        constexpr DWORD elevation_required = 740;
+        constexpr int create_process_arguments = 10;
+        if (call.function == "CreateProcessA" && stopped.text_argument(0) == setup_program)
+            stopped.return_now(FALSE, elevation_required, create_process_arguments);
+    };
+    return rules;
+}
+
+// The system the tool runs on where it is not the one Wine is by default.
+CallRules system_rules(const SettingsState& state)
+{
+    if (state.windows98)
+        return windows98_rules();
+    if (state.setup == Setup::needs_elevation)
+        return refusing_the_setup_without_elevation();
+    return {};
+}
 
 // The display-mode entry and hardware-performance position a record selects
 // when the dialog opens: its own where it is a whole record (no entry when
@@ -136,20 +215,153 @@ std::string stored_for(const PlayerTurn& turn, const std::string& base)
     return stored_bytes(settings);
 }
 
-// Runs of the settings tool in one state, each in an installation of its own.
-struct SettingsRuns {
-    const SettingsState& state;
-    const InstallKey key = {};
-    // The VIDEO.DAT files that a clean start already met.
-    mutable std::set<std::optional<std::string>> cleaned = {};
+// The calls VIDEO.DAT's load makes: one that fails leaves the dialog on the
+// defaults.
+const std::set<std::string> loading_calls = {"LoadStringA", "RegOpenKeyExA", "RegQueryValueExA",
+                                             "FindFirstFileA", "CreateFileA",  "GetFileSize",
+                                             "ReadFile"};
 
+// What a run may not change: every file and folder on the drive, listed,
+// and those of the installation's temporary folder read whole.
+struct WatchedFiles {
+    Files beside;
+    Listing drive;
+};
+
+// The player's folders that Wine links to the host's home directory, off
+// the prefix's drive: listed, not entered.
+const char* const linked_to_the_home[] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
+                                          "AppData\\Roaming\\Microsoft\\Windows\\Templates"};
+
+// Runs of the settings tool in one state, each in an installation of its own.
+class SettingsRuns {
+public:
+    explicit SettingsRuns(const SettingsState& state) : state(state), system(system_rules(state))
+    {
+        if (!state.direct3d)
+            no_direct3d.emplace("Quensel.exe", "d3d9", "");
+        if (state.windows98)
+            reported_version.emplace("Quensel.exe", "win98");
+    }
+
+    // One run with the call failing; false when Wine lost the launcher's
+    // start and it is to be made again.
+    bool run_failing_once(const SweepRun& run, SweepRecord& record, bool last_attempt) const
+    {
+        SCOPED_TRACE(run.name());
+        PlayerTurn turn;
+        std::vector<TracedCall> calls;
+        return run_once(&run, record, last_attempt, turn, calls);
+    }
+
+    // The calls of a run in which nothing fails, and how many came before
+    // the player's last action: all of them where there is no dialog.
+    std::vector<TracedCall> census(std::size_t& mark) const
+    {
+        std::vector<TracedCall> calls;
+        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
+            SweepRecord record;
+            PlayerTurn turn;
+            if (!run_once(nullptr, record, last_attempt, turn, calls))
+                return false;
+            mark = turn.dialog_opened ? turn.calls_before_press : calls.size();
+            return true;
+        });
+        return calls;
+    }
+
+private:
     void prepare(const SampleInstallation& installation) const
     {
-        key.install(installation.path());
-        // The launcher's stand-in records its start.
+        installation.desktop();
+        if (state.installed)
+            key.install(installation.path());
+        // The launcher's stand-in records its start, and the setup's.
         copy_file(build_file("sample_program.exe"), installation.file("Velmora.exe"));
         if (state.stored)
             write_file(installation.file("VIDEO.DAT"), stored_choice);
+        if (state.setup != Setup::none) {
+            installation.root().make_dir("desktop\\DirectX9");
+            copy_file(build_file("sample_program.exe"), setup_path(installation));
+        }
+    }
+
+    static std::string setup_path(const SampleInstallation& installation)
+    {
+        return installation.desktop() + "\\" + setup_program;
+    }
+
+    // The record's action, then the system's rules on each call it leaves to run.
+    CallTrace::Action action_of(SweepRecord& record) const
+    {
+        return [action = record.action(), rules = system](const TracedCall& call, StoppedCall& stopped) {
+            action(call, stopped);
+            if (!stopped.returned() && rules.apply)
+                rules.apply("Quensel.exe", call, stopped);
+        };
+    }
+
+    std::vector<std::string> functions_of(const SweepRecord& record) const
+    {
+        std::vector<std::string> functions = record.traced_functions();
+        // None named stands for every one.
+        if (!functions.empty())
+            functions.insert(functions.end(), system.functions.begin(), system.functions.end());
+        return functions;
+    }
+
+    // One run, failing the record's call where it has one, with its checks;
+    // false when Wine lost a program's start and it is to be made again. A
+    // VIDEO.DAT that a clean start already met is not met again.
+    bool run_once(const SweepRun* run, SweepRecord& record, bool last_attempt, PlayerTurn& turn,
+                  std::vector<TracedCall>& calls) const
+    {
+        const SampleInstallation installation;
+        prepare(installation);
+        const std::optional<std::string> before = installation.contents("VIDEO.DAT");
+        const WatchedFiles others_before = watched_files(installation);
+        const std::string key_before = key.values();
+        CallTrace trace(action_of(record), functions_of(record));
+        ChildProcess tool;
+        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+            << tool.failure();
+        if (state.opens_dialog()) {
+            if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
+                play(tool, dialog, trace, record, turn, before);
+        }
+        if (!tool.wait_for_all()) {
+            ADD_FAILURE() << tool.failure();
+            return true;
+        }
+        if (!last_attempt && trace.start_lost())
+            return false;
+        calls = trace.calls();
+        const std::set<std::string> failed = record.failed_functions();
+        const bool lasting = run != nullptr && run->lasting;
+        EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
+        if (state.opens_dialog() && failed.empty()) {
+            EXPECT_TRUE(turn.dialog_opened) << "the dialog did not open";
+        }
+        check_boxes(record.boxes(), failed);
+        EXPECT_EQ(key.values(), key_before) << "the installation key was written";
+        Starts launchers;
+        Starts setups;
+        for (const ProgramStart& start : installation.starts()) {
+            if (same_path(start.program, installation.file("Velmora.exe")))
+                launchers.push_back(start);
+            else if (same_path(start.program, setup_path(installation)))
+                setups.push_back(start);
+            else
+                ADD_FAILURE() << "a program the tool is not made to start: " << start.program;
+        }
+        const bool launched = state.launch && turn.dialog_opened && (!launchers.empty() || failed.count("WinExec"));
+        check_settings_file(failed, lasting, before, turn, launched, installation);
+        check_other_files(others_before, watched_files(installation));
+        check_launcher_starts(launchers, turn, failed, installation, trace);
+        check_setup_starts(setups, failed, lasting, installation);
+        if (run != nullptr && state.opens_dialog() && cleaned.insert(installation.contents("VIDEO.DAT")).second)
+            check_clean_start(installation);
+        return true;
     }
 
     // The player picks the small mode without hardware performance, where
@@ -160,7 +372,7 @@ struct SettingsRuns {
     {
         turn.dialog_opened = true;
         EXPECT_TRUE(inside_work_area(dialog)) << "the dialog lies outside the work area";
-        check_preselection(dialog, stored, record.failed());
+        check_preselection(dialog, stored, record.failed_functions());
         if (state.launch) {
             const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
             const auto small = std::find(modes.begin(), modes.end(), small_mode);
@@ -179,11 +391,12 @@ struct SettingsRuns {
             press_button(dialog, IDC_CANCEL);
     }
 
-    // Filled lists open on the stored choice; where a call failed before,
-    // each on its default entry instead (a VIDEO.DAT that could not be read
-    // is not loaded), or the mode list on none (a list that could not be
-    // had to select in).
-    static void check_preselection(HWND dialog, const std::optional<std::string>& stored, bool failed)
+    // Filled lists open on the stored choice; where a call of VIDEO.DAT's
+    // load failed, on the defaults instead (a VIDEO.DAT that could not be
+    // read is not loaded), and the mode list on none only where a list could
+    // not be had to select in.
+    static void check_preselection(HWND dialog, const std::optional<std::string>& stored,
+                                   const std::set<std::string>& failed)
     {
         const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
         const std::size_t options = list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size();
@@ -193,36 +406,62 @@ struct SettingsRuns {
         const int option = selected_option(dialog);
         const std::pair<std::string, int> loaded = preselection(stored, modes);
         const std::pair<std::string, int> defaults = preselection(std::nullopt, modes);
-        EXPECT_TRUE(modes.empty() || mode == loaded.first || (failed && (mode == defaults.first || mode.empty())))
+        const bool not_loaded = any_failed(failed, loading_calls);
+        const bool lists_cut = any_failed(failed, list_calls);
+        EXPECT_TRUE(modes.empty() || mode == loaded.first || ((not_loaded || lists_cut) && mode == defaults.first)
+                    || (lists_cut && mode.empty()))
             << "the dialog opened on " << mode << ": neither the stored mode nor the default";
         // An option that could not be listed is not chosen: none is, in its place.
-        EXPECT_TRUE(option == loaded.second || (failed && (option == defaults.second || (option < 0 && options < 2))))
+        EXPECT_TRUE(option == loaded.second || (not_loaded && option == defaults.second)
+                    || (lists_cut && option < 0 && options < 2))
             << "the dialog opened on option " << option << ": neither the stored option nor the default";
     }
 
+    // The one box the tool shows instead of its dialog, where it can be
+    // shown; Direct3D's or the game's where a call finding it failed, and
+    // none other.
+    void check_boxes(const std::vector<std::string>& boxes, const std::set<std::string>& failed) const
+    {
+        std::set<std::string> allowed;
+        if (state.box() != nullptr)
+            allowed.insert(state.box());
+        if (any_failed(failed, direct3d_calls))
+            allowed.insert(directx_missing);
+        if (any_failed(failed, installation_calls))
+            allowed.insert(game_missing);
+        for (const std::string& box : boxes)
+            EXPECT_EQ(allowed.count(box), 1u) << "a box the tool is not made to show here: " << box;
+        EXPECT_LE(boxes.size(), 1u) << "more than one box";
+        if (state.box() != nullptr && failed.count("MessageBoxA") == 0) {
+            EXPECT_EQ(boxes.size(), 1u) << "the tool ended without its box";
+        }
+    }
+
     // After "Launch Game" VIDEO.DAT holds the choice the dialog showed,
-    // unless the call that failed read the lists or stored the file then.
-    void check_settings_file(const SweepRun& run, const std::optional<std::string>& before,
-                             const PlayerTurn& turn, bool launched, const SampleInstallation& installation) const
+    // unless a call that read the lists or stored the file failed then.
+    void check_settings_file(const std::set<std::string>& failed, bool lasting,
+                             const std::optional<std::string>& before, const PlayerTurn& turn, bool launched,
+                             const SampleInstallation& installation) const
     {
         const std::optional<std::string> after = installation.contents("VIDEO.DAT");
-        // A close that fails keeps the file open here, so a later open to
-        // store it may fail whenever it came.
-        const bool storing_failed = (!turn.failed_before_press && storing_calls.count(run.point.function) != 0)
-                                    || run.point.function == "CloseHandle";
+        // A fault that lasts fails those calls after the press too, when
+        // one of them failed before it. A close that fails keeps the file
+        // open here, so a later open to store it may fail whenever it came.
+        const bool storing_failed = (any_failed(failed, storing_calls) && (lasting || !turn.failed_before_press))
+                                    || failed.count("CloseHandle") != 0;
         if (after == before && (!launched || storing_failed))
             return;
         ASSERT_TRUE(after.has_value()) << "VIDEO.DAT was removed";
         if (after->size() < sizeof(VideoSettings)) {
-            EXPECT_EQ(run.point.function, "WriteFile") << "VIDEO.DAT was cut short without a failed write";
+            EXPECT_EQ(failed.count("WriteFile"), 1u) << "VIDEO.DAT was cut short without a failed write";
             return;
         }
-        EXPECT_TRUE(state.launch) << "VIDEO.DAT was written without \"Launch Game\"";
+        EXPECT_TRUE(launched) << "VIDEO.DAT was written without \"Launch Game\"";
         // A list with nothing chosen, or whose choice could not be read,
         // keeps the stored part, or the default one where the stored choice
         // could not be read.
         std::vector<PlayerTurn> told = {turn};
-        if (!turn.failed_before_press && choice_reads.count(run.point.function) != 0) {
+        if (any_failed(failed, choice_reads) && (lasting || !turn.failed_before_press)) {
             told.push_back(turn);
             told.back().mode.clear();
             told.push_back(turn);
@@ -234,25 +473,87 @@ struct SettingsRuns {
         EXPECT_TRUE(choice) << "VIDEO.DAT holds not the choice the dialog showed";
     }
 
-    // No file but the installation's VIDEO.DAT appears or changes, in the
-    // installation, the player's folder or the drive's root.
-    static Files watched_files(const SampleInstallation& installation)
+    // The path of a file on drive C: from its root, empty for one elsewhere.
+    static std::string on_drive(const std::string& path)
     {
-        Files files = files_in(installation.root().path(), true);
-        for (const char* log : {"starts.log", "libraries.log"})
-            files.erase(log);
-        files.erase(installation.path().substr(installation.root().path().size() + 1) + "\\VIDEO.DAT");
-        for (const auto& [name, file] : files_in("C:", false))
-            files["C:\\" + name] = file;
-        return files;
+        return path.size() > 3 && _strnicmp(path.c_str(), "C:\\", 3) == 0 ? path.substr(3) : "";
     }
 
-    static void check_other_files(const Files& before, const Files& after)
+    // Every file and folder on the drive but the installation's VIDEO.DAT
+    // and the tests' own logs.
+    static WatchedFiles watched_files(const SampleInstallation& installation)
     {
-        for (const Files* files : {&before, &after}) {
-            for (const auto& [name, file] : *files)
-                EXPECT_TRUE(before.count(name) == after.count(name) && before.at(name) == after.at(name))
-                    << name << " appeared or changed";
+        char profile[MAX_PATH] = {};
+        GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+        std::set<std::string> not_entered;
+        for (const char* folder : linked_to_the_home)
+            not_entered.insert(on_drive(profile) + "\\" + folder);
+        WatchedFiles watched{files_in(installation.root().path(), true), listing_of("C:", not_entered)};
+        const std::string root = on_drive(installation.root().path());
+        const std::string settings = installation.path().substr(installation.root().path().size() + 1) + "\\VIDEO.DAT";
+        for (const std::string& own : {std::string("starts.log"), std::string("libraries.log"), settings}) {
+            watched.beside.erase(own);
+            watched.drive.erase(root + "\\" + own);
+        }
+        return watched;
+    }
+
+    template <typename Entries>
+    static void check_unchanged(const Entries& before, const Entries& after, const char* where)
+    {
+        for (const auto& [name, entry] : before) {
+            const auto now = after.find(name);
+            EXPECT_TRUE(now != after.end() && now->second == entry)
+                << where << name << (now == after.end() ? " went" : " changed");
+        }
+        for (const auto& entry : after)
+            EXPECT_EQ(before.count(entry.first), 1u) << where << entry.first << " appeared";
+    }
+
+    static void check_other_files(const WatchedFiles& before, const WatchedFiles& after)
+    {
+        check_unchanged(before.beside, after.beside, "beside the installation: ");
+        check_unchanged(before.drive, after.drive, "on the drive: C:\\");
+    }
+
+    // The launcher starts from the installation directory, which the tool
+    // knew, or where it cannot be made current, from the player's folder,
+    // the tool's own; "Launch Game" starts it unless its start failed.
+    void check_launcher_starts(const Starts& launchers, const PlayerTurn& turn, const std::set<std::string>& failed,
+                               const SampleInstallation& installation, const CallTrace& trace) const
+    {
+        const std::string folder =
+            failed.count("SetCurrentDirectoryA") != 0 ? installation.desktop() : installation.path();
+        for (const ProgramStart& start : launchers)
+            EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
+        if (state.launch && turn.dialog_opened && failed.count("WinExec") == 0) {
+            EXPECT_EQ(launchers.size(), 1u) << "\"Launch Game\" did not start the launcher: " << trace.program_starts();
+        } else if (!state.launch || !turn.dialog_opened) {
+            EXPECT_EQ(launchers.size(), 0u) << "a program was started without \"Launch Game\"";
+        }
+    }
+
+    // Where Direct3D is missing and the setup there, it starts once, from
+    // the player's folder, where the tool found it, created with no show
+    // code or started through the shell shown normally; unless a call on its
+    // way failed. A failed request for the extended version information is
+    // made again with the basic one, where the system knows the extended one.
+    void check_setup_starts(const Starts& setups, const std::set<std::string>& failed, bool lasting,
+                            const SampleInstallation& installation) const
+    {
+        const bool found_no_direct3d = !state.direct3d || any_failed(failed, direct3d_calls);
+        std::set<std::string> on_its_way = setup_calls;
+        if (!lasting && !state.windows98)
+            on_its_way.erase("GetVersionExA");
+        const bool may_start = state.setup != Setup::none && found_no_direct3d;
+        EXPECT_LE(setups.size(), may_start ? 1u : 0u) << "the setup started where it should not, or twice";
+        if (may_start && !state.direct3d && !any_failed(failed, on_its_way)) {
+            EXPECT_EQ(setups.size(), 1u) << "the setup did not start";
+        }
+        for (const ProgramStart& setup : setups) {
+            EXPECT_EQ(setup.directory, installation.desktop()) << "the setup was started from another folder";
+            EXPECT_EQ(setup.show, state.setup == Setup::needs_elevation ? SW_SHOWNORMAL : -1)
+                << "the setup was started with another show code";
         }
     }
 
@@ -260,8 +561,13 @@ struct SettingsRuns {
     void check_clean_start(const SampleInstallation& installation) const
     {
         installation.forget_starts();
+        SweepRecord record;
+        CallTrace trace(action_of(record), system.functions);
         ChildProcess tool;
-        ASSERT_TRUE(tool.start(installation.settings_tool_command(), installation.desktop())) << tool.failure();
+        ASSERT_TRUE(system.functions.empty()
+                        ? tool.start(installation.settings_tool_command(), installation.desktop())
+                        : tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
+            << tool.failure();
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
         ASSERT_NE(dialog, nullptr) << "the clean start shows no dialog";
         const std::pair<std::string, int> expected =
@@ -274,94 +580,21 @@ struct SettingsRuns {
         EXPECT_TRUE(installation.starts().empty());
     }
 
-    // One run with the call failing; false when Wine lost the launcher's
-    // start and it is to be made again. A VIDEO.DAT that a clean start
-    // already met is not met again.
-    bool run_failing_once(const SweepRun& run, SweepRecord& record, bool last_attempt) const
-    {
-        SCOPED_TRACE(run.name());
-        const SampleInstallation installation;
-        prepare(installation);
-        const std::optional<std::string> before = installation.contents("VIDEO.DAT");
-        const Files others_before = watched_files(installation);
-        const std::string key_before = key.values();
-        CallTrace trace(record.action(), record.traced_functions());
-        ChildProcess tool;
-        EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
-            << tool.failure();
-        PlayerTurn turn;
-        if (const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class))
-            play(tool, dialog, trace, record, turn, before);
-        if (!tool.wait_for_all()) {
-            ADD_FAILURE() << tool.failure();
-            return true;
-        }
-        if (!last_attempt && trace.start_lost())
-            return false;
-        EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
-        for (const std::string& box : record.boxes())
-            EXPECT_EQ(designed_boxes.count(box), 1u) << "a box the tool is not made to show: " << box;
-        EXPECT_EQ(key.values(), key_before) << "the installation key was written";
-        const std::vector<ProgramStart> started = installation.starts();
-        const std::size_t starts = started.size();
-        const bool launched = state.launch && turn.dialog_opened && (starts > 0 || run.point.function == "WinExec");
-        check_settings_file(run, before, turn, launched, installation);
-        check_other_files(others_before, watched_files(installation));
-
-        // Where the installation directory cannot be made current, the
-        // launcher inherits the player's folder, as the tool's own.
-        const std::string folder =
-            run.point.function == "SetCurrentDirectoryA" ? installation.desktop() : installation.path();
-        for (const ProgramStart& start : started)
-            EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
-        if (state.launch && turn.dialog_opened && turn.failed_before_press) {
-            EXPECT_EQ(starts, 1u) << "\"Launch Game\" did not start the launcher: " << trace.program_starts();
-        } else if (!state.launch || !turn.dialog_opened) {
-            EXPECT_EQ(starts, 0u) << "a program was started without \"Launch Game\"";
-        }
-        if (cleaned.insert(installation.contents("VIDEO.DAT")).second)
-            check_clean_start(installation);
-        return true;
-    }
-
-    // The calls of a run in which nothing fails, and how many came before
-    // the player's last action.
-    std::vector<TracedCall> census(std::size_t& mark) const
-    {
-        std::vector<TracedCall> calls;
-        again_while_wine_loses_a_start("the census", [&](bool last_attempt) {
-            const SampleInstallation installation;
-            prepare(installation);
-            SweepRecord record;
-            CallTrace trace(record.action(), record.traced_functions());
-            ChildProcess tool;
-            EXPECT_TRUE(tool.start_traced(installation.settings_tool_command(), installation.desktop(), trace))
-                << tool.failure();
-            const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
-            EXPECT_NE(dialog, nullptr);
-            PlayerTurn turn;
-            if (dialog != nullptr)
-                play(tool, dialog, trace, record, turn, installation.contents("VIDEO.DAT"));
-            EXPECT_TRUE(tool.wait_for_all()) << tool.failure();
-            if (!last_attempt && trace.start_lost())
-                return false;
-            EXPECT_EQ(tool.exit_code(), 0u);
-            EXPECT_EQ(record.boxes(), std::vector<std::string>{});
-            EXPECT_EQ(installation.starts().size(), state.launch ? 1u : 0u) << trace.program_starts();
-            EXPECT_TRUE(installation.contents("VIDEO.DAT") == (state.launch ? picked_choice : stored_choice));
-            mark = turn.calls_before_press;
-            calls = trace.calls();
-            return true;
-        });
-        return calls;
-    }
+    const SettingsState& state;
+    const InstallKey key;
+    // The system's own refusals, applied to each run's calls.
+    const CallRules system;
+    std::optional<DllOverride> no_direct3d;
+    std::optional<ReportedWindowsVersion> reported_version;
+    // The VIDEO.DAT files that a clean start already met.
+    mutable std::set<std::optional<std::string>> cleaned;
 };
 
 class SettingsSweep : public ::testing::TestWithParam<SettingsState> {};
 
 TEST_P(SettingsSweep, EveryCallFailedInTurnKeepsTheChoiceAndTheKey)
 {
-    const SettingsRuns runs{GetParam()};
+    const SettingsRuns runs(GetParam());
     std::size_t mark = 0;
     const std::vector<TracedCall> census = runs.census(mark);
     ASSERT_FALSE(HasFailure()) << "the run without failures";

@@ -133,3 +133,39 @@ Files files_in(const std::string& directory, bool with_subdirectories)
     add_files(directory, "", with_subdirectories, files);
     return files;
 }
+
+namespace {
+void add_listed(const std::string& directory, const std::string& prefix, const std::set<std::string>& not_entered,
+                Listing& listing)
+{
+    WIN32_FIND_DATAA found;
+    // The basic information, fetched in large blocks: a walk of a whole drive.
+    const ScopedFindHandle search(FindFirstFileExA((directory + "\\*").c_str(), FindExInfoBasic, &found,
+                                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!search)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const bool folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        ListedFile& file = listing[prefix + name];
+        file.attributes = found.dwFileAttributes;
+        if (folder) {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && not_entered.count(prefix + name) == 0)
+                add_listed(directory + "\\" + name, prefix + name + "\\", not_entered, listing);
+            continue;
+        }
+        file.size = static_cast<std::uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+        file.written = static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32
+                       | found.ftLastWriteTime.dwLowDateTime;
+    } while (FindNextFileA(search.get(), &found));
+}
+}
+
+Listing listing_of(const std::string& directory, const std::set<std::string>& not_entered)
+{
+    Listing listing;
+    add_listed(directory, "", not_entered, listing);
+    return listing;
+}

@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 // A file built next to the running test program (programs, sample DLLs).
@@ -52,3 +54,22 @@ struct FileState {
 using Files = std::map<std::string, FileState>;
 // Every file in the directory, and in its subdirectories where asked.
 Files files_in(const std::string& directory, bool with_subdirectories);
+
+// A file or folder as a walk of a whole tree sees it, without reading a byte:
+// cheap enough for a drive. A folder's time, which any change inside moves,
+// is left out.
+struct ListedFile {
+    std::uint64_t size = 0;
+    std::uint64_t written = 0;
+    DWORD attributes = 0;
+    bool operator==(const ListedFile& other) const
+    {
+        return size == other.size && written == other.written && attributes == other.attributes;
+    }
+    bool operator!=(const ListedFile& other) const { return !(*this == other); }
+};
+// Every file and folder below a directory, by its path there ("folder\\name").
+// The folders named (by such paths) are listed but not entered, nor is a
+// link to another place.
+using Listing = std::map<std::string, ListedFile>;
+Listing listing_of(const std::string& directory, const std::set<std::string>& not_entered = {});
