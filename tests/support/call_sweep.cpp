@@ -102,6 +102,7 @@ CallTrace::Action SweepRecord::action()
 {
     return [this](const TracedCall& call, StoppedCall& stopped) {
         const std::lock_guard<std::mutex> lock(mutex_);
+        const int number = ++course_calls_[call.function];
         if (run_ != nullptr && call.function == run_->point.function
             && (run_->point.site == any_site || call.site == run_->point.site)) {
             ++calls_of_point_;
@@ -115,8 +116,22 @@ CallTrace::Action SweepRecord::action()
                 return;
             }
         }
-        if (call.function == "MessageBoxA")
+        for (std::size_t i = 0; i < course_.faults.size(); ++i) {
+            const CallFailure* failure = call_failure(call.function);
+            if (course_.faults[i].function == call.function && course_.faults[i].number == number && failure) {
+                stopped.return_now(failure->result, failure->last_error, failure->stack_arguments);
+                course_made_[i] = true;
+                return;
+            }
+        }
+        if (call.function == "MessageBoxA") {
+            if (course_.answers_yes && (stopped.argument(3) & MB_TYPEMASK) == MB_YESNO) {
+                boxes_.push_back(stopped.text_argument(1));
+                stopped.return_now(IDYES, NO_ERROR, 4);
+                return;
+            }
             answer_box_at_once(stopped, boxes_);
+        }
     };
 }
 
@@ -125,6 +140,8 @@ std::vector<std::string> SweepRecord::traced_functions() const
     if (run_ == nullptr)
         return {};
     std::vector<std::string> functions = {run_->point.function, "MessageBoxA", "GetProcAddress"};
+    for (const StateFault& fault : course_.faults)
+        functions.push_back(fault.function);
     const auto& starts = program_start_functions();
     functions.insert(functions.end(), starts.begin(), starts.end());
     return functions;
@@ -151,6 +168,27 @@ void SweepRecord::restart()
     calls_of_point_ = 0;
     calls_at_mark_ = -1;
     boxes_.clear();
+    course_calls_.clear();
+    course_made_.assign(course_.faults.size(), false);
+}
+
+std::set<std::string> SweepRecord::failed_functions() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::set<std::string> functions;
+    for (std::size_t i = 0; i < course_.faults.size(); ++i) {
+        if (course_made_[i])
+            functions.insert(course_.faults[i].function);
+    }
+    if (failed_)
+        functions.insert(run_->point.function);
+    return functions;
+}
+
+bool SweepRecord::state_faults_made() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(course_made_.begin(), course_made_.end(), false) == course_made_.end();
 }
 
 std::vector<std::string> SweepRecord::boxes() const
@@ -159,7 +197,8 @@ std::vector<std::string> SweepRecord::boxes() const
     return boxes_;
 }
 
-SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing)
+SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing,
+                      const StateCourse& course)
 {
     std::map<std::pair<std::string, ULONG_PTR>, bool> points;
     SweepResult result;
@@ -168,7 +207,7 @@ SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const Swee
         SweepRun run = planned;
         bool failed = false;
         for (int attempt = 1; attempt <= attempts && !failed; ++attempt) {
-            SweepRecord record(&run);
+            SweepRecord record(&run, course);
             run_failing(run, record);
             failed = record.failed();
             const int reached = record.calls_reached();

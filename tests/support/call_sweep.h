@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -61,13 +63,29 @@ struct SweepPlan {
 };
 SweepPlan plan_sweep(const std::vector<CallPoint>& points);
 
+// A call every run of a state fails, its census too, to open a path that only
+// a fault opens: the function's call of that number, wherever made.
+struct StateFault {
+    std::string function;
+    int number = 1;
+};
+// How every run of a state goes besides the call the run fails.
+struct StateCourse {
+    std::vector<StateFault> faults;
+    // The player answers Yes to a question box (else No; OK to others).
+    bool answers_yes = false;
+};
+
 // What one traced run saw: the boxes the program showed, answered at once
 // as a player would (No to a question, OK otherwise), and whether the call
 // it was to fail did.
 class SweepRecord {
 public:
     // Fails the run's call, when given one, and answers the boxes.
-    explicit SweepRecord(const SweepRun* run = nullptr) : run_(run) {}
+    explicit SweepRecord(const SweepRun* run = nullptr, StateCourse course = {})
+        : run_(run), course_(std::move(course)), course_made_(course_.faults.size(), false)
+    {
+    }
     CallTrace::Action action();
     // What the run's trace must see: its call, the boxes, the functions
     // found by name and the programs' starts; every function for a census.
@@ -82,9 +100,16 @@ public:
     // number is: from the start, or from the mark.
     int calls_reached() const;
     std::vector<std::string> boxes() const;
+    // Every function one of whose calls failed in the run.
+    std::set<std::string> failed_functions() const;
+    // Each of the state's faults failed its call.
+    bool state_faults_made() const;
 
 private:
     const SweepRun* run_;
+    StateCourse course_;
+    std::vector<bool> course_made_;
+    std::map<std::string, int> course_calls_;
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;
     int calls_of_point_ = 0;
@@ -104,7 +129,8 @@ struct SweepResult {
 // dialog's messages may reach a call point a few times less than in the
 // census: a run that fails its last call then runs again, failing the last
 // call that the run before it reached.
-SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing);
+SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing,
+                      const StateCourse& course = {});
 
 // A state's name as a test's name: its letters and digits.
 std::string test_name_of(const std::string& state);
