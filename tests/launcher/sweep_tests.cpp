@@ -105,6 +105,12 @@ const LauncherState states[] = {
      System::windows, copy_fails, put_back_calls},
 };
 
+const LauncherState& state_named(const std::string& name)
+{
+    return *std::find_if(std::begin(states), std::end(states),
+                         [&](const LauncherState& state) { return name == state.name; });
+}
+
 bool accepts(LibraryBytes bytes)
 {
     return bytes == B::accepts_a || bytes == B::accepts_b || bytes == B::accepts_c || bytes == B::accepts_minus_one;
@@ -223,8 +229,10 @@ private:
 // its boxes, the system's rules hold, and the reads made again are watched.
 class LauncherStart {
 public:
-    LauncherStart(SweepRecord& record, bool answers_yes, const CallRules& rules)
-        : trace_(action(record, answers_yes, rules), functions(record, rules))
+    // Traces the functions named, with those the rules and the watch need;
+    // every function when none is named.
+    LauncherStart(SweepRecord& record, bool answers_yes, const CallRules& rules, std::vector<std::string> traced)
+        : trace_(action(record, answers_yes, rules), with_rules(std::move(traced), rules))
     {
     }
     bool start(const std::string& command, const std::string& folder)
@@ -246,11 +254,8 @@ private:
             watch_.see(call, stopped, answers_yes && record.boxes().size() > boxes);
         };
     }
-    // A census traces every function; a run its own, and what the state's
-    // system rules and the watch need.
-    static std::vector<std::string> functions(const SweepRecord& record, const CallRules& rules)
+    static std::vector<std::string> with_rules(std::vector<std::string> functions, const CallRules& rules)
     {
-        std::vector<std::string> functions = record.traced_functions();
         if (functions.empty())
             return functions;
         functions.push_back("ReadFile");
@@ -306,9 +311,9 @@ struct LauncherRuns {
 
     // The game, or the state's command, started from the folder the
     // launcher was started from.
-    ProgramStart expected_start(const SampleInstallation& installation) const
+    ProgramStart expected_start(const SampleInstallation& installation, const std::string& folder) const
     {
-        ProgramStart start = installation.game_start_in(start_folder(installation));
+        ProgramStart start = installation.game_start_in(folder);
         if (*state.command != '\0') {
             start.program = installation.file(other_program);
             start.command_line = state.command;
@@ -348,7 +353,8 @@ struct LauncherRuns {
         return std::nullopt;
     }
 
-    void check_files(const std::set<std::string>& failed, const Files& before, const Files& after) const
+    void check_files(const std::set<std::string>& failed, const Files& before, const Files& after,
+                     bool game_started) const
     {
         for (const Files* files : {&before, &after}) {
             for (const auto& [name, file] : *files) {
@@ -360,8 +366,14 @@ struct LauncherRuns {
         }
         const FileState* active_before = game_library(before);
         const FileState* active_after = game_library(after);
+        const auto kept_as_old_copy = [&](const std::string& bytes) {
+            return bytes_in(after, old_name) == bytes || bytes_in(after, start_folder_prefix + std::string(old_name)) == bytes;
+        };
         if (active_after == nullptr) {
-            EXPECT_EQ(active_before, nullptr) << "the library was lost";
+            // A library that could not be put back is kept whole, and the
+            // game is not started without it.
+            EXPECT_TRUE(active_before == nullptr || (!game_started && kept_as_old_copy(active_before->bytes)))
+                << "the library was lost";
             return;
         }
         const bool previous = active_before != nullptr && active_after->bytes == active_before->bytes;
@@ -382,22 +394,22 @@ struct LauncherRuns {
                     || (chosen && (attributes == build || attributes == (build & ~FILE_ATTRIBUTE_READONLY))))
             << "RVX_87.DLL has attributes 0x" << std::hex << attributes << " that neither it nor the build had";
         if (active_before != nullptr && !previous) {
-            EXPECT_TRUE(bytes_in(after, old_name) == active_before->bytes
-                        || bytes_in(after, start_folder_prefix + std::string(old_name)) == active_before->bytes)
-                << "the replaced library was not kept";
+            EXPECT_TRUE(kept_as_old_copy(active_before->bytes)) << "the replaced library was not kept";
         }
     }
 
-    // A clean run from the same folder with the same command installs the
-    // chosen build and starts the game.
+    // A clean run with the same command, from the installation as the
+    // settings tool starts it, installs the chosen build and starts the
+    // game. (Started from another folder, an old copy left there keeps the
+    // library as it is, as it must: see replace_active_library.)
     void check_clean_run(const SampleInstallation& installation, const Files& files_before) const
     {
         const CallRules rules = rules_of(state.system);
         again_while_wine_loses_a_start("the clean run", [&](bool last_attempt) {
             installation.forget_starts();
             SweepRecord record;
-            LauncherStart start(record, false, rules);
-            EXPECT_TRUE(start.start(installation.launcher_command(state.command), start_folder(installation)))
+            LauncherStart start(record, false, rules, program_start_functions());
+            EXPECT_TRUE(start.start(installation.launcher_command(state.command), installation.path()))
                 << "the clean run: " << start.launcher.failure();
             if (!start.launcher.wait_for_all()) {
                 ADD_FAILURE() << "the clean run: " << start.launcher.failure();
@@ -409,10 +421,12 @@ struct LauncherRuns {
             const FileState* before = game_library(files_before);
             const std::optional<std::string> expected =
                 chosen_build() ? chosen_build() : before ? std::optional<std::string>(before->bytes) : std::nullopt;
-            const FileState* after = game_library(files_of(installation));
+            const Files files_after = files_of(installation);
+            const FileState* after = game_library(files_after);
             EXPECT_TRUE((after ? std::optional<std::string>(after->bytes) : std::nullopt) == expected)
-                << "the clean run left another library";
-            EXPECT_EQ(installation.starts(), Starts{expected_start(installation)})
+                << "the clean run left another library: " << (after ? after->bytes.size() : 0) << " bytes where "
+                << (expected ? expected->size() : 0) << " were due";
+            EXPECT_EQ(installation.starts(), Starts{expected_start(installation, installation.path())})
                 << "the clean run: " << start.trace().program_starts() << "; " << start.launcher.programs_of_job();
             return true;
         });
@@ -460,7 +474,7 @@ struct LauncherRuns {
         const std::unique_ptr<ReportedWindowsVersion> windows98 =
             state.system == System::windows98 ? std::make_unique<ReportedWindowsVersion>("Velmora.exe", "win98")
                                               : nullptr;
-        LauncherStart start(record, state.course.answers_yes, rules);
+        LauncherStart start(record, state.course.answers_yes, rules, record.traced_functions());
         EXPECT_TRUE(start.start(installation.launcher_command(state.command), start_folder(installation)))
             << start.launcher.failure();
         if (!start.launcher.wait_for_all()) {
@@ -472,10 +486,10 @@ struct LauncherRuns {
         const std::set<std::string> failed = record.failed_functions();
         check_reports(failed, start, record);
         const Files after = files_of(installation);
-        check_files(failed, before, after);
         const Starts starts = installation.starts();
+        check_files(failed, before, after, !starts.empty());
         if (!starts.empty() || (failed.count("WinExec") == 0 && start.launcher.exit_code() != fatal_exit_code)) {
-            EXPECT_EQ(starts, Starts{expected_start(installation)})
+            EXPECT_EQ(starts, Starts{expected_start(installation, start_folder(installation))})
                 << start.trace().program_starts() << "; " << start.launcher.programs_of_job();
         }
         if (calls != nullptr)
@@ -554,7 +568,12 @@ TEST(LauncherSweepRows, FailuresThatOnceLostALibrary)
         const char* function;
         int number;
     } rows[] = {
-        {"the first-install check does not see the library that is there", states[2], "FindFirstFileA", 1},
+        {"the first-install check does not see the library that is there", state_named("older-same-size"),
+         "FindFirstFileA", 1},
+        {"the library is not put back after a failed copy: the game started without it",
+         state_named("copy-failed-put-back"), "MoveFileA", 2},
+        {"the library is not put back from the folder it was started from: the game started without it",
+         state_named("copy-failed-put-back-from-another-folder"), "MoveFileA", 2},
     };
     for (const auto& row : rows)
         run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number, row.state.course);
