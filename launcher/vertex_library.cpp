@@ -199,9 +199,6 @@ bool copy_library(const char* from, const char* to, CopyTarget target)
 // When the copy fails the previous library goes back, replacing whatever the
 // copy left, so the game never starts without its library or with a broken
 // one. A failed copy leaves nothing behind, so what goes back is always whole.
-// Should it not go back, the game would find no library, or part of one: the
-// launcher reports the library it lacks and ends, the previous one kept
-// whole as "RVX_OLD.DLL", where the next start replaces it.
 bool replace_active_library(const char* active_path, const char* chosen_path)
 {
     // The bare name, in the current directory, not the old-copy path beside
@@ -212,6 +209,8 @@ bool replace_active_library(const char* active_path, const char* chosen_path)
         return false;
     if (copy_library(chosen_path, active_path, CopyTarget::replaced_file))
         return true;
+    // A drive that fails every call leaves the library set aside: the game
+    // would start without it, so the player is told which file is missing.
     if (!MoveFileA(old_library_name, active_path))
         file_failure::open_failed(active_path);
     return false;

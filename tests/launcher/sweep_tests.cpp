@@ -5,6 +5,7 @@
 #include "call_failures.h"
 #include "sample_installation.h"
 #include "sweep_test.h"
+#include "window_driver.h"
 #include "windows98_rules.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 
@@ -198,9 +200,18 @@ CallRules rules_of(System system)
 }
 
 // A read the launcher makes again must follow a question the player
-// answered Yes: one whose box could not be shown was answered by no one.
+// answered Yes: one whose box could not be shown was answered by no one. A
+// player who answers Yes gives up after a few tries at a file whose every
+// read fails, as on a drive that went away, and answers No.
 class RetryWatch {
 public:
+    // Whether the player now gives up: the question comes after this many
+    // failed reads of one file in a row.
+    bool gives_up(const TracedCall& call) const
+    {
+        constexpr int tries = 3;
+        return call.function == "MessageBoxA" && failed_reads_ >= tries;
+    }
     void see(const TracedCall& call, StoppedCall& stopped, bool answered_yes)
     {
         if (call.function == "MessageBoxA") {
@@ -210,16 +221,17 @@ public:
         if (call.function != "ReadFile")
             return;
         const ULONG_PTR file = stopped.argument(0);
-        if (failed_ && file == failed_file_ && !yes_)
+        const bool again = failed_reads_ > 0 && file == failed_file_;
+        if (again && !yes_)
             ++unasked_;
-        failed_ = stopped.returned();
+        failed_reads_ = stopped.returned() ? (again ? failed_reads_ + 1 : 1) : 0;
         failed_file_ = file;
         yes_ = false;
     }
     int retries_nobody_chose() const { return unasked_; }
 
 private:
-    bool failed_ = false;
+    int failed_reads_ = 0;
     ULONG_PTR failed_file_ = 0;
     bool yes_ = false;
     std::atomic<int> unasked_{0};
@@ -241,12 +253,24 @@ public:
     }
     const CallTrace& trace() const { return trace_; }
     int retries_nobody_chose() const { return watch_.retries_nobody_chose(); }
+    // The questions the player gave up on, answered No.
+    std::vector<std::string> given_up() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return given_up_;
+    }
 
 private:
     CallTrace::Action action(SweepRecord& record, bool answers_yes, const CallRules& rules)
     {
         return [&record, answers_yes, &rules, fail = record.action(), this](const TracedCall& call,
                                                                             StoppedCall& stopped) {
+            if (answers_yes && watch_.gives_up(call)) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                answer_box_at_once(stopped, given_up_, false);
+                watch_.see(call, stopped, false);
+                return;
+            }
             const std::size_t boxes = record.boxes().size();
             fail(call, stopped);
             if (!stopped.returned() && rules.apply)
@@ -264,6 +288,8 @@ private:
     }
 
     RetryWatch watch_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> given_up_;
     CallTrace trace_;
 
 public:
@@ -448,7 +474,10 @@ struct LauncherRuns {
         if (exit_code == fatal_exit_code) {
             EXPECT_TRUE(named_report && file_call_failed) << "a fatal report for a call on no library file";
         }
-        for (const std::string& box : record.boxes()) {
+        std::vector<std::string> boxes = record.boxes();
+        const std::vector<std::string> given_up = start.given_up();
+        boxes.insert(boxes.end(), given_up.begin(), given_up.end());
+        for (const std::string& box : boxes) {
             if (retry_question(box)) {
                 EXPECT_EQ(failed.count("ReadFile"), 1u) << "a retry question with no failed read: " << box;
                 continue;
@@ -567,15 +596,19 @@ TEST(LauncherSweepRows, FailuresThatOnceLostALibrary)
         const LauncherState& state;
         const char* function;
         int number;
+        bool lasting;
     } rows[] = {
         {"the first-install check does not see the library that is there", state_named("older-same-size"),
-         "FindFirstFileA", 1},
+         "FindFirstFileA", 1, false},
+        {"a drive that fails every call after the copy leaves the library set aside, and the game started "
+         "without it",
+         state_named("older-same-size"), "CopyFileA", 1, true},
         {"the library is not put back after a failed copy: the game started without it",
-         state_named("copy-failed-put-back"), "MoveFileA", 2},
-        {"the library is not put back from the folder it was started from: the game started without it",
-         state_named("copy-failed-put-back-from-another-folder"), "MoveFileA", 2},
+         state_named("copy-failed-put-back"), "MoveFileA", 2, false},
+        {"the library is not put back to the folder it was started from: the game started without it",
+         state_named("copy-failed-put-back-from-another-folder"), "MoveFileA", 2, false},
     };
     for (const auto& row : rows)
-        run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number, row.state.course);
+        run_named_row(LauncherRuns{row.state}, row.title, row.function, row.number, row.state.course, row.lasting);
 }
 }

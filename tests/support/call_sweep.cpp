@@ -50,6 +50,8 @@ std::string SweepRun::name() const
         text << ", call " << number << " after the player's last action";
     else
         text << ", call " << number << (point.calls > 0 ? " of " + std::to_string(point.calls) : "");
+    if (lasting)
+        text << ", and every later call of " << kind_name(failure->kind);
     return text.str();
 }
 
@@ -98,39 +100,60 @@ SweepPlan plan_sweep(const std::vector<CallPoint>& points)
     return plan;
 }
 
+bool SweepRecord::chosen(const TracedCall& call)
+{
+    if (run_ == nullptr || call.function != run_->point.function
+        || (run_->point.site != any_site && call.site != run_->point.site))
+        return false;
+    ++calls_of_point_;
+    return run_->after_mark ? calls_at_mark_ >= 0 && calls_of_point_ == calls_at_mark_ + run_->number
+                            : calls_of_point_ == run_->number;
+}
+
+bool SweepRecord::fails_for_the_state(const TracedCall& call)
+{
+    const int number = ++calls_of_function_[call.function];
+    for (const StateFault& fault : course_.faults) {
+        if (fault.function == call.function && fault.number == number) {
+            ++state_faults_made_;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SweepRecord::fails_as_lasting(const TracedCall& call) const
+{
+    if (run_ == nullptr || !run_->lasting || !failed_)
+        return false;
+    const CallFailure* failure = call_failure(call.function);
+    return failure != nullptr && failure->kind == run_->failure->kind && *failure->cannot_fail == '\0';
+}
+
+void SweepRecord::fail(StoppedCall& stopped, const CallFailure& failure, const std::string& function)
+{
+    stopped.return_now(failure.result, failure.last_error, failure.stack_arguments);
+    failed_functions_.insert(function);
+}
+
 CallTrace::Action SweepRecord::action()
 {
     return [this](const TracedCall& call, StoppedCall& stopped) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        const int number = ++course_calls_[call.function];
-        if (run_ != nullptr && call.function == run_->point.function
-            && (run_->point.site == any_site || call.site == run_->point.site)) {
-            ++calls_of_point_;
-            const bool chosen = run_->after_mark
-                                    ? calls_at_mark_ >= 0 && calls_of_point_ == calls_at_mark_ + run_->number
-                                    : calls_of_point_ == run_->number;
-            if (chosen) {
-                stopped.return_now(run_->failure->result, run_->failure->last_error,
-                                   run_->failure->stack_arguments);
-                failed_ = true;
-                return;
-            }
-        }
-        for (std::size_t i = 0; i < course_.faults.size(); ++i) {
-            const CallFailure* failure = call_failure(call.function);
-            if (course_.faults[i].function == call.function && course_.faults[i].number == number && failure) {
-                stopped.return_now(failure->result, failure->last_error, failure->stack_arguments);
-                course_made_[i] = true;
-                return;
-            }
-        }
-        if (call.function == "MessageBoxA") {
-            if (course_.answers_yes && (stopped.argument(3) & MB_TYPEMASK) == MB_YESNO) {
-                boxes_.push_back(stopped.text_argument(1));
-                stopped.return_now(IDYES, NO_ERROR, 4);
-                return;
-            }
-            answer_box_at_once(stopped, boxes_);
+        // Both counts go on whichever fails, so that a call's number is the
+        // same in the census and in every run of the state.
+        const bool state_fault = fails_for_the_state(call);
+        const bool run_call = chosen(call);
+        if (state_fault) {
+            fail(stopped, *call_failure(call.function), call.function);
+        } else if (run_call) {
+            fail(stopped, *run_->failure, call.function);
+            failed_ = true;
+        } else if (fails_as_lasting(call)) {
+            fail(stopped, *call_failure(call.function), call.function);
+            ++later_failures_;
+        } else if (call.function == "MessageBoxA") {
+            answer_box_at_once(stopped, boxes_, course_.answers_yes);
         }
     };
 }
@@ -140,10 +163,14 @@ std::vector<std::string> SweepRecord::traced_functions() const
     if (run_ == nullptr)
         return {};
     std::vector<std::string> functions = {run_->point.function, "MessageBoxA", "GetProcAddress"};
-    for (const StateFault& fault : course_.faults)
-        functions.push_back(fault.function);
     const auto& starts = program_start_functions();
     functions.insert(functions.end(), starts.begin(), starts.end());
+    for (const StateFault& fault : course_.faults)
+        functions.push_back(fault.function);
+    if (run_->lasting) {
+        const std::vector<std::string> kind = functions_of_kind(run_->failure->kind);
+        functions.insert(functions.end(), kind.begin(), kind.end());
+    }
     return functions;
 }
 
@@ -167,28 +194,29 @@ void SweepRecord::restart()
     failed_ = false;
     calls_of_point_ = 0;
     calls_at_mark_ = -1;
+    later_failures_ = 0;
+    calls_of_function_.clear();
+    state_faults_made_ = 0;
+    failed_functions_.clear();
     boxes_.clear();
-    course_calls_.clear();
-    course_made_.assign(course_.faults.size(), false);
-}
-
-std::set<std::string> SweepRecord::failed_functions() const
-{
-    const std::lock_guard<std::mutex> lock(mutex_);
-    std::set<std::string> functions;
-    for (std::size_t i = 0; i < course_.faults.size(); ++i) {
-        if (course_made_[i])
-            functions.insert(course_.faults[i].function);
-    }
-    if (failed_)
-        functions.insert(run_->point.function);
-    return functions;
 }
 
 bool SweepRecord::state_faults_made() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return std::find(course_made_.begin(), course_made_.end(), false) == course_made_.end();
+    return state_faults_made_ == course_.faults.size();
+}
+
+std::set<std::string> SweepRecord::failed_functions() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return failed_functions_;
+}
+
+int SweepRecord::later_failures() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return later_failures_;
 }
 
 std::vector<std::string> SweepRecord::boxes() const
@@ -197,27 +225,50 @@ std::vector<std::string> SweepRecord::boxes() const
     return boxes_;
 }
 
-SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing,
-                      const StateCourse& course)
+namespace {
+// Makes one form of a run, with a record of its own: whether it failed its
+// call, and how many later calls it failed. A last call after the player's
+// last action that the run did not reach is moved to the last it reached.
+std::pair<bool, int> make_run(SweepRun run, const StateCourse& course,
+                              const std::function<void(const SweepRun&, SweepRecord&)>& run_failing)
+{
+    constexpr int attempts = 4;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        SweepRecord record(&run, course);
+        run_failing(run, record);
+        if (record.failed())
+            return {true, record.later_failures()};
+        const int reached = record.calls_reached();
+        if (run.number == 1 || reached <= 0 || reached >= run.number)
+            break;
+        run.number = reached;
+    }
+    return {false, 0};
+}
+}
+
+SweepResult run_sweep(const SweepPlan& plan, const StateCourse& course,
+                      const std::function<void(const SweepRun&, SweepRecord&)>& run_failing)
 {
     std::map<std::pair<std::string, ULONG_PTR>, bool> points;
     SweepResult result;
-    constexpr int attempts = 4;
     for (const SweepRun& planned : plan.runs) {
-        SweepRun run = planned;
-        bool failed = false;
-        for (int attempt = 1; attempt <= attempts && !failed; ++attempt) {
-            SweepRecord record(&run, course);
-            run_failing(run, record);
-            failed = record.failed();
-            const int reached = record.calls_reached();
-            if (run.number == 1 || reached <= 0 || reached >= run.number)
-                break;
-            run.number = reached;
+        SweepRun lasting = planned;
+        lasting.lasting = true;
+        const auto [lasting_failed, later_failures] = make_run(lasting, course, run_failing);
+        if (!lasting_failed)
+            result.never_reached.push_back(lasting.name());
+        // A lasting run that failed no later call made the same calls with
+        // the same results as the call alone would.
+        bool failed = lasting_failed;
+        if (lasting_failed && later_failures == 0) {
+            ++result.made_as_lasting;
+        } else {
+            failed = make_run(planned, course, run_failing).first && failed;
+            if (!failed)
+                result.never_reached.push_back(planned.name());
         }
-        if (!failed)
-            result.never_reached.push_back(run.name());
-        const auto point = std::make_pair(run.point.function, run.point.site);
+        const auto point = std::make_pair(planned.point.function, planned.point.site);
         points[point] = points.count(point) == 0 ? failed : points[point] && failed;
     }
     for (const auto& point : points)
@@ -236,21 +287,21 @@ std::string test_name_of(const std::string& state)
 }
 
 void report_sweep(const std::string& program, const std::string& state, const SweepPlan& plan,
-                  std::size_t points_failed, bool every_check_held)
+                  const SweepResult& result, bool every_check_held)
 {
     std::set<std::string> failed_functions;
     for (const SweepRun& run : plan.runs)
         failed_functions.insert(run.point.function);
-    std::printf("census %s %s %s: %zu call points of functions that can fail, %zu runs\n  failed: %s\n"
+    std::printf("census %s %s %s: %zu call points of functions that can fail, %zu runs, each alone and lasting; "
+                "%zu lasting runs failed no later call, and stood for the call alone\n  failed: %s\n"
                 "  not failed, as they cannot fail: %s\n",
                 width, program.c_str(), state.c_str(), plan.failable_points, plan.runs.size(),
-                joined({failed_functions.begin(), failed_functions.end()}).c_str(), joined(plan.cannot_fail).c_str());
+                result.made_as_lasting, joined({failed_functions.begin(), failed_functions.end()}).c_str(),
+                joined(plan.cannot_fail).c_str());
     char line[256];
-    // Every run fails its one call alone: none fails every later call too.
-    constexpr std::size_t lasting_runs = 0;
     std::snprintf(line, sizeof line, "sweep %s %s %s: %zu call points, %zu failed in turn, %zu runs (%zu lasting), %s\n",
-                  width, program.c_str(), state.c_str(), plan.failable_points, points_failed, plan.runs.size(),
-                  lasting_runs, every_check_held ? "every check held" : "a check failed");
+                  width, program.c_str(), state.c_str(), plan.failable_points, result.points_failed,
+                  2 * plan.runs.size(), plan.runs.size(), every_check_held ? "every check held" : "a check failed");
     std::fputs(line, stdout);
     const std::string log = build_file("sweep.log");
     if (FILE* file = std::fopen(log.c_str(), "a")) {

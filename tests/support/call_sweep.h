@@ -10,9 +10,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A call site in the program with the function it calls there, how many
@@ -33,15 +34,32 @@ constexpr ULONG_PTR any_site = 0;
 // is the number of calls made before the player's last action.
 std::vector<CallPoint> call_points(const std::vector<TracedCall>& calls, std::size_t mark);
 
+// A call that every run of a state fails, its census too, to open a path
+// that only a fault opens: the function's call of that number, wherever made.
+struct StateFault {
+    std::string function;
+    int number = 1;
+};
+
+// How every run of a state goes besides the call the run fails: the faults
+// that open its path, and the player's answer to a question.
+struct StateCourse {
+    std::vector<StateFault> faults;
+    bool answers_yes = false;
+};
+
 // One run of a sweep: this call of this call point fails. A dialog's
 // messages reach some call points a varying number of times while it waits
 // for the player, so a last call that comes after the player's last action
-// is counted from that action, where the program's course is fixed.
+// is counted from that action, where the program's course is fixed. A
+// lasting run also fails every later call of the same kind, as a drive that
+// went away would.
 struct SweepRun {
     CallPoint point;
     int number = 1;
     bool after_mark = false;
     const CallFailure* failure = nullptr;
+    bool lasting = false;
     // How the test names the run: function, site and which call.
     std::string name() const;
 };
@@ -53,8 +71,9 @@ SweepRun run_of_call(const std::string& function, int number);
 // The runs a census asks for: each call point of a function that can fail,
 // failed at each of its calls where it is called up to 8 times; more often,
 // at its first and at every call after the player's last action, or at its
-// last where there is no such action. Functions that cannot fail, and any
-// the table does not list, are named.
+// last where there is no such action. run_sweep makes each in two forms:
+// its call alone, and lasting. Functions that cannot fail, and any the table does
+// not list, are named.
 struct SweepPlan {
     std::vector<SweepRun> runs;
     std::size_t failable_points = 0;
@@ -63,27 +82,15 @@ struct SweepPlan {
 };
 SweepPlan plan_sweep(const std::vector<CallPoint>& points);
 
-// A call every run of a state fails, its census too, to open a path that only
-// a fault opens: the function's call of that number, wherever made.
-struct StateFault {
-    std::string function;
-    int number = 1;
-};
-// How every run of a state goes besides the call the run fails.
-struct StateCourse {
-    std::vector<StateFault> faults;
-    // The player answers Yes to a question box (else No; OK to others).
-    bool answers_yes = false;
-};
-
 // What one traced run saw: the boxes the program showed, answered at once
-// as a player would (No to a question, OK otherwise), and whether the call
-// it was to fail did.
+// as a player would (No to a question unless the state answers Yes, OK
+// otherwise), and whether the call it was to fail did.
 class SweepRecord {
 public:
-    // Fails the run's call, when given one, and answers the boxes.
+    // Fails the state's calls and the run's, when given one, and answers
+    // the boxes.
     explicit SweepRecord(const SweepRun* run = nullptr, StateCourse course = {})
-        : run_(run), course_(std::move(course)), course_made_(course_.faults.size(), false)
+        : run_(run), course_(std::move(course))
     {
     }
     CallTrace::Action action();
@@ -96,47 +103,60 @@ public:
     void restart();
 
     bool failed() const { return failed_; }
+    // Whether each of the state's faults failed its call.
+    bool state_faults_made() const;
+    // Every function one of whose calls failed: the state's faults, the
+    // run's call and, in a lasting run, the later calls of its kind.
+    std::set<std::string> failed_functions() const;
+    // How many later calls a lasting run failed.
+    int later_failures() const;
     // How many calls of the run's call point were made, counted as its
     // number is: from the start, or from the mark.
     int calls_reached() const;
     std::vector<std::string> boxes() const;
-    // Every function one of whose calls failed in the run.
-    std::set<std::string> failed_functions() const;
-    // Each of the state's faults failed its call.
-    bool state_faults_made() const;
 
 private:
+    bool chosen(const TracedCall& call);
+    bool fails_for_the_state(const TracedCall& call);
+    bool fails_as_lasting(const TracedCall& call) const;
+    void fail(StoppedCall& stopped, const CallFailure& failure, const std::string& function);
+
     const SweepRun* run_;
-    StateCourse course_;
-    std::vector<bool> course_made_;
-    std::map<std::string, int> course_calls_;
+    const StateCourse course_;
     std::atomic<bool> failed_{false};
     mutable std::mutex mutex_;
     int calls_of_point_ = 0;
     int calls_at_mark_ = -1;
+    int later_failures_ = 0;
+    std::map<std::string, int> calls_of_function_;
+    std::size_t state_faults_made_ = 0;
+    std::set<std::string> failed_functions_;
     std::vector<std::string> boxes_;
 };
 
 // How a sweep went: the call points whose every planned run failed their
-// call, and the runs that never reached theirs.
+// call, the runs that never reached theirs, and the runs made as their
+// lasting form: a lasting run that failed no later call is the same run as
+// its call alone.
 struct SweepResult {
     std::size_t points_failed = 0;
     std::vector<std::string> never_reached;
+    std::size_t made_as_lasting = 0;
 };
 
-// Runs each of the plan's runs in turn, with a record of its own; the
-// run's checks are the test's. Even after the player's last action, the
+// Runs each of the plan's runs in turn, lasting and alone, each with a
+// record of its own; the run's checks are the test's. Even after the player's last action, the
 // dialog's messages may reach a call point a few times less than in the
 // census: a run that fails its last call then runs again, failing the last
 // call that the run before it reached.
-SweepResult run_sweep(const SweepPlan& plan, const std::function<void(const SweepRun&, SweepRecord&)>& run_failing,
-                      const StateCourse& course = {});
+SweepResult run_sweep(const SweepPlan& plan, const StateCourse& course,
+                      const std::function<void(const SweepRun&, SweepRecord&)>& run_failing);
 
 // A state's name as a test's name: its letters and digits.
 std::string test_name_of(const std::string& state);
 
 // Prints the census of one program and state, and the sweep's line, which
 // also goes to sweep.log beside the test programs for the test command:
-//   sweep i686 Velmora.exe first-install: 25 call points, 25 failed in turn, 36 runs (0 lasting), every check held
+//   sweep i686 Velmora.exe first-install: 25 call points, 25 failed in turn, 70 runs (35 lasting), every check held
 void report_sweep(const std::string& program, const std::string& state, const SweepPlan& plan,
-                  std::size_t points_failed, bool every_check_held);
+                  const SweepResult& result, bool every_check_held);

@@ -39,26 +39,27 @@ void run_failing(const Runs& runs, const SweepRun& run, SweepRecord& record)
 // Fails each call point of the census in turn and prints the sweep's line.
 template <typename Runs>
 void sweep_each_call_point(const Runs& runs, const std::string& program, const std::string& state,
-                           const std::vector<TracedCall>& census, std::size_t mark,
-                           const StateCourse& course = {})
+                           const std::vector<TracedCall>& census, std::size_t mark, const StateCourse& course = {})
 {
     const SweepPlan plan = plan_sweep(call_points(census, mark));
     EXPECT_EQ(plan.unlisted, std::vector<std::string>{}) << "functions the failure table does not list";
     ASSERT_GT(plan.failable_points, 0u);
     const SweepResult result =
-        run_sweep(plan, [&](const SweepRun& run, SweepRecord& record) { run_failing(runs, run, record); }, course);
+        run_sweep(plan, course, [&](const SweepRun& run, SweepRecord& record) { run_failing(runs, run, record); });
     EXPECT_EQ(result.never_reached, std::vector<std::string>{}) << "runs that never made the call they were to fail";
-    report_sweep(program, state, plan, result.points_failed, !::testing::Test::HasFailure());
+    report_sweep(program, state, plan, result, !::testing::Test::HasFailure());
 }
 
 // One run of the sweep that once found a fault, kept by name: the
-// function's call of that number fails.
+// function's call of that number fails, and when lasting every later call
+// of its kind.
 template <typename Runs>
 void run_named_row(const Runs& runs, const char* title, const std::string& function, int number,
-                   const StateCourse& course = {})
+                   const StateCourse& course = {}, bool lasting = false)
 {
     SCOPED_TRACE(title);
-    const SweepRun run = run_of_call(function, number);
+    SweepRun run = run_of_call(function, number);
+    run.lasting = lasting;
     SweepRecord record(&run, course);
     run_failing(runs, run, record);
     EXPECT_TRUE(record.failed()) << "the call was never made";

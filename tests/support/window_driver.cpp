@@ -131,11 +131,12 @@ StopAt record_box_styles(std::vector<UINT>& styles)
             [&styles](StoppedCall& call) { styles.push_back(static_cast<UINT>(call.argument(3))); }, true};
 }
 
-void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts)
+void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts, bool yes)
 {
     texts.push_back(call.text_argument(1));
     const UINT buttons = static_cast<UINT>(call.argument(3)) & MB_TYPEMASK;
-    call.return_now(buttons == MB_YESNO ? IDNO : IDOK, NO_ERROR, 4);
+    const int question_answer = yes ? IDYES : IDNO;
+    call.return_now(buttons == MB_YESNO ? question_answer : IDOK, NO_ERROR, 4);
 }
 
 StopAt answer_boxes_at_once(std::vector<std::string>& texts)

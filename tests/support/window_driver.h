@@ -58,8 +58,9 @@ bool take_picture(HWND window, WindowPicture& picture);
 // shows: its buttons, its icon and its modality.
 StopAt record_box_styles(std::vector<UINT>& styles);
 // Answers a stopped call of MessageBoxA at once, before the box appears, as
-// a player would: No to a question, OK otherwise; its text goes to `texts`.
-void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts);
+// a player would: No to a question (Yes when told), OK otherwise; its text
+// goes to `texts`.
+void answer_box_at_once(StoppedCall& call, std::vector<std::string>& texts, bool yes = false);
 // A stop that records the text of each message box a debugged program shows
 // and answers it at once.
 StopAt answer_boxes_at_once(std::vector<std::string>& texts);
