@@ -145,7 +145,9 @@ CallTrace::Action SweepRecord::action()
         const bool state_fault = fails_for_the_state(call);
         const bool run_call = chosen(call);
         if (state_fault) {
+            // A run whose call the state fails makes that failure too.
             fail(stopped, *call_failure(call.function), call.function);
+            failed_ = failed_ || run_call;
         } else if (run_call) {
             fail(stopped, *run_->failure, call.function);
             failed_ = true;
