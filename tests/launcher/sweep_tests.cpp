@@ -212,7 +212,9 @@ public:
         constexpr int tries = 3;
         return call.function == "MessageBoxA" && failed_reads_ >= tries;
     }
-    void see(const TracedCall& call, StoppedCall& stopped, bool answered_yes)
+    // Sees a call once it was made or failed; `file` is a read's handle,
+    // taken before the call returned, while its arguments were still there.
+    void see(const TracedCall& call, const StoppedCall& stopped, ULONG_PTR file, bool answered_yes)
     {
         if (call.function == "MessageBoxA") {
             yes_ = answered_yes;
@@ -220,7 +222,6 @@ public:
         }
         if (call.function != "ReadFile")
             return;
-        const ULONG_PTR file = stopped.argument(0);
         const bool again = failed_reads_ > 0 && file == failed_file_;
         if (again && !yes_)
             ++unasked_;
@@ -268,14 +269,16 @@ private:
             if (answers_yes && watch_.gives_up(call)) {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 answer_box_at_once(stopped, given_up_, false);
-                watch_.see(call, stopped, false);
+                watch_.see(call, stopped, 0, false);
                 return;
             }
             const std::size_t boxes = record.boxes().size();
+            // A call failed at once has its arguments taken off the stack on x86.
+            const ULONG_PTR file = call.function == "ReadFile" ? stopped.argument(0) : 0;
             fail(call, stopped);
             if (!stopped.returned() && rules.apply)
                 rules.apply("Velmora.exe", call, stopped);
-            watch_.see(call, stopped, answers_yes && record.boxes().size() > boxes);
+            watch_.see(call, stopped, file, answers_yes && record.boxes().size() > boxes);
         };
     }
     static std::vector<std::string> with_rules(std::vector<std::string> functions, const CallRules& rules)
