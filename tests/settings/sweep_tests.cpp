@@ -44,6 +44,10 @@ const std::set<std::string> list_calls = {"GetDlgItem",
                                           "IDirect3D9::CheckDeviceType",
                                           "IDirect3D9::CheckDeviceFormat",
                                           "IDirect3D9::CheckDepthStencilMatch"};
+// Calls without which the dialog answers no button, as it cannot find its
+// object; and those without which it cannot end either.
+const std::set<std::string> answering_calls = {"GetWindowLongA", "GetWindowLongPtrA"};
+const std::set<std::string> closing_calls = {"EndDialog", "GetWindowLongA", "GetWindowLongPtrA"};
 // Calls whose failure makes Direct3D missing, or the game.
 const std::set<std::string> direct3d_calls = {"LoadLibraryA", "GetProcAddress", "Direct3DCreate9"};
 const std::set<std::string> installation_calls = {"LoadStringA", "RegOpenKeyExA", "RegQueryValueExA"};
@@ -192,6 +196,10 @@ struct PlayerTurn {
     // entry ("" for none) and the hardware-performance position (-1 for none).
     std::string mode;
     int performance = -1;
+    // The dialog was still open after the player's button; it would not
+    // close even at "Cancel", and the player ended the tool.
+    bool open_after_press = false;
+    bool ended_by_player = false;
 };
 
 // The record "Launch Game" stores for what the dialog showed: the chosen
@@ -338,7 +346,12 @@ private:
         calls = trace.calls();
         const std::set<std::string> failed = record.failed_functions();
         const bool lasting = run != nullptr && run->lasting;
-        EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
+        if (turn.ended_by_player) {
+            EXPECT_TRUE(any_failed(failed, closing_calls)) << "the dialog would not close, though nothing it "
+                                                              "closes with failed";
+        } else {
+            EXPECT_EQ(tool.exit_code(), 0u) << "the settings tool ended with 0x" << std::hex << tool.exit_code();
+        }
         if (state.opens_dialog() && failed.empty()) {
             EXPECT_TRUE(turn.dialog_opened) << "the dialog did not open";
         }
@@ -386,9 +399,17 @@ private:
         turn.failed_before_press = record.failed();
         turn.calls_before_press = trace.calls().size();
         record.mark();
-        press_button(dialog, state.launch ? IDC_LAUNCH_GAME : IDC_CANCEL);
-        if (!tool.wait(3000) && IsWindowVisible(dialog))
-            press_button(dialog, IDC_CANCEL);
+        // The dialog hides as it ends. One still there after its button has
+        // had its effect is left with "Cancel", and where even that does
+        // nothing, the player ends the tool.
+        for (const int button : {state.launch ? IDC_LAUNCH_GAME : IDC_CANCEL, IDC_CANCEL}) {
+            EXPECT_TRUE(press_button_and_wait(dialog, button)) << "the dialog did not answer its button";
+            if (!IsWindowVisible(dialog))
+                return;
+            turn.open_after_press = true;
+        }
+        turn.ended_by_player = true;
+        tool.end_task();
     }
 
     // Filled lists open on the stored choice; where a call of VIDEO.DAT's
@@ -466,6 +487,11 @@ private:
             told.back().mode.clear();
             told.push_back(turn);
             told.back().performance = -1;
+            // A lasting fault fails both lists' reads.
+            if (lasting) {
+                told.push_back(told.back());
+                told.back().mode.clear();
+            }
         }
         const bool choice = std::any_of(told.begin(), told.end(), [&](const PlayerTurn& shown) {
             return (before && *after == stored_for(shown, *before)) || *after == stored_for(shown, default_choice);
@@ -526,7 +552,10 @@ private:
             failed.count("SetCurrentDirectoryA") != 0 ? installation.desktop() : installation.path();
         for (const ProgramStart& start : launchers)
             EXPECT_EQ(start.directory, folder) << "the launcher was started from another folder";
-        if (state.launch && turn.dialog_opened && failed.count("WinExec") == 0) {
+        // A dialog that could not find its object as "Launch Game" was
+        // pressed did nothing, and stayed open.
+        const bool answered = !turn.open_after_press || !any_failed(failed, answering_calls);
+        if (state.launch && turn.dialog_opened && answered && failed.count("WinExec") == 0) {
             EXPECT_EQ(launchers.size(), 1u) << "\"Launch Game\" did not start the launcher: " << trace.program_starts();
         } else if (!state.launch || !turn.dialog_opened) {
             EXPECT_EQ(launchers.size(), 0u) << "a program was started without \"Launch Game\"";

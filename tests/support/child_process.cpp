@@ -700,6 +700,12 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
     }
 }
 
+void ChildProcess::end_task()
+{
+    // Task Manager's "End task" ends a program that does not answer with 1.
+    TerminateProcess(process_.get(), 1);
+}
+
 bool ChildProcess::wait(DWORD timeout_ms)
 {
     if (!process_) {

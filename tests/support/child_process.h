@@ -128,6 +128,8 @@ public:
                              const CallRules& rules, std::vector<StopAt> stops = {});
 
     DWORD id() const { return id_; }
+    // Ends the program as a player ends a task that no longer answers.
+    void end_task();
     // The program itself has ended.
     bool wait(DWORD timeout_ms = default_timeout_ms);
     // The program and every program it started have ended, and no sample

@@ -125,6 +125,14 @@ void press_button(HWND dialog, int id)
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
+bool press_button_and_wait(HWND dialog, int id, DWORD timeout_ms)
+{
+    // Sent, so the button's command has run in the dialog when it returns.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(GetDlgItem(dialog, id), BM_CLICK, 0, 0, SMTO_NORMAL, stretched(timeout_ms), &result)
+           != 0;
+}
+
 StopAt record_box_styles(std::vector<UINT>& styles)
 {
     return {"user32.dll", "MessageBoxA",

@@ -35,6 +35,9 @@ std::string message_text(HWND box);
 bool shows_control(HWND dialog, int id);
 // Clicks the dialog's button with that id.
 void press_button(HWND dialog, int id);
+// Clicks it and returns once the dialog has handled the click; false when
+// it did not within the time.
+bool press_button_and_wait(HWND dialog, int id, DWORD timeout_ms = default_timeout_ms);
 // The entries of a combo box, its selected position (-1 for none) and the
 // value of an entry.
 std::vector<std::string> list_entries(HWND dialog, int list_id);
