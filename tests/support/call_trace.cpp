@@ -21,14 +21,47 @@ bool read_value(HANDLE process, ULONG_PTR address, Value& value)
            && got == sizeof value;
 }
 
-std::string read_text(HANDLE process, ULONG_PTR address)
-{
-    std::string text;
-    char c = 0;
-    while (text.size() < 1024 && read_value(process, address + text.size(), c) && c != '\0')
-        text.push_back(c);
-    return text;
-}
+// The program's image as its loader left it, copied at once: every read
+// from the program is a round trip through the Wine server, and its import
+// table would take hundreds.
+class LoadedImage {
+public:
+    LoadedImage(HANDLE process, ULONG_PTR base)
+    {
+        IMAGE_DOS_HEADER dos{};
+        IMAGE_NT_HEADERS headers{};
+        if (!read_value(process, base, dos) || !read_value(process, base + dos.e_lfanew, headers))
+            return;
+        bytes_.assign(headers.OptionalHeader.SizeOfImage, 0);
+        if (ReadProcessMemory(process, reinterpret_cast<const void*>(base), bytes_.data(), bytes_.size(), nullptr))
+            return;
+        // A page the loader left unreadable stays zero: it holds no table.
+        for (std::size_t page = 0; page < bytes_.size(); page += page_size) {
+            const std::size_t count = std::min(page_size, bytes_.size() - page);
+            ReadProcessMemory(process, reinterpret_cast<const void*>(base + page), &bytes_[page], count, nullptr);
+        }
+    }
+    std::size_t size() const { return bytes_.size(); }
+    template <typename Value>
+    bool read(ULONG_PTR offset, Value& value) const
+    {
+        if (offset > bytes_.size() || bytes_.size() - offset < sizeof value)
+            return false;
+        std::memcpy(&value, &bytes_[offset], sizeof value);
+        return true;
+    }
+    std::string text(ULONG_PTR offset) const
+    {
+        if (offset >= bytes_.size())
+            return {};
+        const char* start = reinterpret_cast<const char*>(&bytes_[offset]);
+        return std::string(start, strnlen(start, bytes_.size() - offset));
+    }
+
+private:
+    static constexpr std::size_t page_size = 4096;
+    std::vector<unsigned char> bytes_;
+};
 
 // Writes into memory the program may have made read-only (its import table).
 bool write_memory(HANDLE process, ULONG_PTR address, const void* bytes, std::size_t count)
@@ -203,27 +236,28 @@ ULONG_PTR CallTrace::make_trampoline(HANDLE process, const std::string& function
 // Points every slot of the program's import table to a trampoline.
 void CallTrace::hook_imports(HANDLE process)
 {
+    const LoadedImage image(process, image_base_);
     IMAGE_DOS_HEADER dos{};
     IMAGE_NT_HEADERS headers{};
-    if (!read_value(process, image_base_, dos) || !read_value(process, image_base_ + dos.e_lfanew, headers))
+    if (!image.read(0, dos) || !image.read(dos.e_lfanew, headers))
         return;
-    image_size_ = headers.OptionalHeader.SizeOfImage;
+    image_size_ = image.size();
     const IMAGE_DATA_DIRECTORY imports = headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (ULONG_PTR entry = image_base_ + imports.VirtualAddress; imports.VirtualAddress != 0;
+    for (ULONG_PTR entry = imports.VirtualAddress; imports.VirtualAddress != 0;
          entry += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         IMAGE_IMPORT_DESCRIPTOR dll{};
-        if (!read_value(process, entry, dll) || dll.Name == 0)
+        if (!image.read(entry, dll) || dll.Name == 0)
             return;
         for (ULONG_PTR slot = 0;; ++slot) {
             const ULONG_PTR offset = slot * sizeof(ULONG_PTR);
             ULONG_PTR name_entry = 0;
             ULONG_PTR target = 0;
-            if (!read_value(process, image_base_ + dll.OriginalFirstThunk + offset, name_entry) || name_entry == 0
-                || !read_value(process, image_base_ + dll.FirstThunk + offset, target))
+            if (!image.read(dll.OriginalFirstThunk + offset, name_entry) || name_entry == 0
+                || !image.read(dll.FirstThunk + offset, target))
                 break;
             const std::string function = IMAGE_SNAP_BY_ORDINAL(name_entry)
                                              ? "#" + std::to_string(IMAGE_ORDINAL(name_entry))
-                                             : read_text(process, image_base_ + name_entry + sizeof(WORD));
+                                             : image.text(name_entry + sizeof(WORD));
             if (!traces(function))
                 continue;
             const ULONG_PTR trampoline = make_trampoline(process, function, target);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -334,14 +335,20 @@ ULONG_PTR StoppedCall::argument(int index) const
 
 std::string StoppedCall::text_argument(int index) const
 {
+    // Read a page's rest at a time: each read is a round trip through the
+    // Wine server, and the text may end just before a page that cannot be read.
+    constexpr ULONG_PTR page_size = 4096;
     std::string text;
-    const auto address = argument(index);
-    char c = 0;
-    for (SIZE_T offset = 0; text.size() < 32768; ++offset) {
-        if (!ReadProcessMemory(process_, reinterpret_cast<void*>(address + offset), &c, 1, nullptr)
-            || c == '\0')
+    for (ULONG_PTR address = argument(index); text.size() < 32768;) {
+        char chunk[page_size];
+        const SIZE_T count = page_size - address % page_size;
+        if (!ReadProcessMemory(process_, reinterpret_cast<void*>(address), chunk, count, nullptr))
             break;
-        text.push_back(c);
+        const auto* end = static_cast<const char*>(std::memchr(chunk, '\0', count));
+        text.append(chunk, end != nullptr ? static_cast<std::size_t>(end - chunk) : count);
+        if (end != nullptr)
+            break;
+        address += count;
     }
     return text;
 }
