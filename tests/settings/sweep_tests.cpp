@@ -157,24 +157,41 @@ std::pair<std::string, int> preselection(const std::optional<std::string>& bytes
     return {offered ? mode : "", settings.hardware_performance == 0 ? 1 : 0};
 }
 
-std::string selected_mode(HWND dialog)
-{
-    const std::vector<std::string> entries = list_entries(dialog, IDC_DISPLAY_MODES);
-    const int position = selected_entry(dialog, IDC_DISPLAY_MODES);
-    return position >= 0 && static_cast<std::size_t>(position) < entries.size() ? entries[position] : "";
-}
+// What the dialog's two lists show, read once: every read of another
+// program's window is a round trip through the Wine server.
+struct ShownLists {
+    explicit ShownLists(HWND dialog)
+        : modes(list_entries(dialog, IDC_DISPLAY_MODES)), options(list_entries(dialog, IDC_HARDWARE_PERFORMANCE))
+    {
+        read_choice(dialog);
+    }
+    // Reads again which entry of each list is chosen.
+    void read_choice(HWND dialog)
+    {
+        mode_position = selected_entry(dialog, IDC_DISPLAY_MODES);
+        option_position = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
+    }
+    // The display-mode entry chosen, "" for none.
+    std::string mode() const
+    {
+        return mode_position >= 0 && static_cast<std::size_t>(mode_position) < modes.size() ? modes[mode_position]
+                                                                                            : "";
+    }
+    // The hardware-performance option chosen, as its position in the whole
+    // list ("Enable", "Disable"), even where an entry could not be listed;
+    // -1 for none.
+    int option() const
+    {
+        if (option_position < 0 || static_cast<std::size_t>(option_position) >= options.size())
+            return -1;
+        return options[option_position] == "Disable" ? 1 : 0;
+    }
 
-// The hardware-performance option chosen, as its position in the whole
-// list ("Enable", "Disable"), even where an entry could not be listed; -1
-// for none.
-int selected_option(HWND dialog)
-{
-    const std::vector<std::string> entries = list_entries(dialog, IDC_HARDWARE_PERFORMANCE);
-    const int position = selected_entry(dialog, IDC_HARDWARE_PERFORMANCE);
-    if (position < 0 || static_cast<std::size_t>(position) >= entries.size())
-        return -1;
-    return entries[position] == "Disable" ? 1 : 0;
-}
+    std::vector<std::string> modes;
+    std::vector<std::string> options;
+    int mode_position = -1;
+    int option_position = -1;
+};
 
 bool inside_work_area(HWND dialog)
 {
@@ -229,11 +246,11 @@ const std::set<std::string> loading_calls = {"LoadStringA", "RegOpenKeyExA", "Re
                                              "FindFirstFileA", "CreateFileA",  "GetFileSize",
                                              "ReadFile"};
 
-// What a run may not change: every file and folder on the drive, listed,
-// and those of the installation's temporary folder read whole.
+// What a run may not change in its installation's temporary folder: its
+// files read whole, and its files and folders listed.
 struct WatchedFiles {
     Files beside;
-    Listing drive;
+    Listing folder;
 };
 
 // The player's folders that Wine links to the host's home directory, off
@@ -244,7 +261,8 @@ const char* const linked_to_the_home[] = {"Desktop", "Documents", "Downloads", "
 // Runs of the settings tool in one state, each in an installation of its own.
 class SettingsRuns {
 public:
-    explicit SettingsRuns(const SettingsState& state) : state(state), system(system_rules(state))
+    explicit SettingsRuns(const SettingsState& state)
+        : state(state), system(system_rules(state)), drive(listing_of("C:", not_entered()))
     {
         if (!state.direct3d)
             no_direct3d.emplace("Quensel.exe", "d3d9", "");
@@ -327,7 +345,7 @@ private:
         const SampleInstallation installation;
         prepare(installation);
         const std::optional<std::string> before = installation.contents("VIDEO.DAT");
-        const WatchedFiles others_before = watched_files(installation);
+        const WatchedFiles others_before = watched_files(installation, listing_of(installation.root().path()));
         const std::string key_before = key.values();
         CallTrace trace(action_of(record), functions_of(record));
         ChildProcess tool;
@@ -369,7 +387,7 @@ private:
         }
         const bool launched = state.launch && turn.dialog_opened && (!launchers.empty() || failed.count("WinExec"));
         check_settings_file(failed, lasting, before, turn, launched, installation);
-        check_other_files(others_before, watched_files(installation));
+        check_other_files(others_before, installation);
         check_launcher_starts(launchers, turn, failed, installation, trace);
         check_setup_starts(setups, failed, lasting, installation);
         if (run != nullptr && state.opens_dialog() && cleaned.insert(installation.contents("VIDEO.DAT")).second)
@@ -385,16 +403,17 @@ private:
     {
         turn.dialog_opened = true;
         EXPECT_TRUE(inside_work_area(dialog)) << "the dialog lies outside the work area";
-        check_preselection(dialog, stored, record.failed_functions());
+        ShownLists shown(dialog);
+        check_preselection(shown, stored, record.failed_functions());
         if (state.launch) {
-            const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
-            const auto small = std::find(modes.begin(), modes.end(), small_mode);
-            if (small != modes.end())
-                choose_entry(dialog, IDC_DISPLAY_MODES, static_cast<int>(small - modes.begin()));
-            if (list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size() == 2)
+            const auto small = std::find(shown.modes.begin(), shown.modes.end(), small_mode);
+            if (small != shown.modes.end())
+                choose_entry(dialog, IDC_DISPLAY_MODES, static_cast<int>(small - shown.modes.begin()));
+            if (shown.options.size() == 2)
                 choose_entry(dialog, IDC_HARDWARE_PERFORMANCE, 1);
-            turn.mode = selected_mode(dialog);
-            turn.performance = selected_option(dialog);
+            shown.read_choice(dialog);
+            turn.mode = shown.mode();
+            turn.performance = shown.option();
         }
         turn.failed_before_press = record.failed();
         turn.calls_before_press = trace.calls().size();
@@ -416,15 +435,15 @@ private:
     // load failed, on the defaults instead (a VIDEO.DAT that could not be
     // read is not loaded), and the mode list on none only where a list could
     // not be had to select in.
-    static void check_preselection(HWND dialog, const std::optional<std::string>& stored,
+    static void check_preselection(const ShownLists& shown, const std::optional<std::string>& stored,
                                    const std::set<std::string>& failed)
     {
-        const std::vector<std::string> modes = list_entries(dialog, IDC_DISPLAY_MODES);
-        const std::size_t options = list_entries(dialog, IDC_HARDWARE_PERFORMANCE).size();
+        const std::vector<std::string>& modes = shown.modes;
+        const std::size_t options = shown.options.size();
         if (options == 0)
             return;
-        const std::string mode = selected_mode(dialog);
-        const int option = selected_option(dialog);
+        const std::string mode = shown.mode();
+        const int option = shown.option();
         const std::pair<std::string, int> loaded = preselection(stored, modes);
         const std::pair<std::string, int> defaults = preselection(std::nullopt, modes);
         const bool not_loaded = any_failed(failed, loading_calls);
@@ -505,21 +524,25 @@ private:
         return path.size() > 3 && _strnicmp(path.c_str(), "C:\\", 3) == 0 ? path.substr(3) : "";
     }
 
-    // Every file and folder on the drive but the installation's VIDEO.DAT
-    // and the tests' own logs.
-    static WatchedFiles watched_files(const SampleInstallation& installation)
+    static std::set<std::string> not_entered()
     {
         char profile[MAX_PATH] = {};
         GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
-        std::set<std::string> not_entered;
+        std::set<std::string> folders;
         for (const char* folder : linked_to_the_home)
-            not_entered.insert(on_drive(profile) + "\\" + folder);
-        WatchedFiles watched{files_in(installation.root().path(), true), listing_of("C:", not_entered)};
-        const std::string root = on_drive(installation.root().path());
+            folders.insert(on_drive(profile) + "\\" + folder);
+        return folders;
+    }
+
+    // The installation's temporary folder, with its listing there, but the
+    // installation's VIDEO.DAT and the tests' own logs.
+    static WatchedFiles watched_files(const SampleInstallation& installation, Listing folder)
+    {
+        WatchedFiles watched{files_in(installation.root().path(), true), std::move(folder)};
         const std::string settings = installation.path().substr(installation.root().path().size() + 1) + "\\VIDEO.DAT";
         for (const std::string& own : {std::string("starts.log"), std::string("libraries.log"), settings}) {
             watched.beside.erase(own);
-            watched.drive.erase(root + "\\" + own);
+            watched.folder.erase(own);
         }
         return watched;
     }
@@ -536,10 +559,25 @@ private:
             EXPECT_EQ(before.count(entry.first), 1u) << where << entry.first << " appeared";
     }
 
-    static void check_other_files(const WatchedFiles& before, const WatchedFiles& after)
+    // The run's folder as it was, and the rest of the drive as the state
+    // found it: listed once, as no run may change it.
+    void check_other_files(const WatchedFiles& before, const SampleInstallation& installation) const
     {
+        const std::string root = on_drive(installation.root().path());
+        Listing elsewhere = listing_of("C:", not_entered());
+        Listing folder;
+        for (auto entry = elsewhere.lower_bound(root); entry != elsewhere.end() && entry->first.rfind(root, 0) == 0;) {
+            if (entry->first.size() > root.size() && entry->first[root.size()] == '\\')
+                folder.insert({entry->first.substr(root.size() + 1), entry->second});
+            if (entry->first.size() == root.size() || entry->first[root.size()] == '\\')
+                entry = elsewhere.erase(entry);
+            else
+                ++entry;
+        }
+        const WatchedFiles after = watched_files(installation, std::move(folder));
         check_unchanged(before.beside, after.beside, "beside the installation: ");
-        check_unchanged(before.drive, after.drive, "on the drive: C:\\");
+        check_unchanged(before.folder, after.folder, "beside the installation: ");
+        check_unchanged(drive, elsewhere, "on the drive: C:\\");
     }
 
     // The launcher starts from the installation directory, which the tool
@@ -599,10 +637,10 @@ private:
             << tool.failure();
         const HWND dialog = wait_for_window(tool.id(), "Velmora", dialog_class);
         ASSERT_NE(dialog, nullptr) << "the clean start shows no dialog";
-        const std::pair<std::string, int> expected =
-            preselection(installation.contents("VIDEO.DAT"), list_entries(dialog, IDC_DISPLAY_MODES));
-        EXPECT_EQ(selected_mode(dialog), expected.first) << "the clean start";
-        EXPECT_EQ(selected_entry(dialog, IDC_HARDWARE_PERFORMANCE), expected.second) << "the clean start";
+        const ShownLists shown(dialog);
+        const std::pair<std::string, int> expected = preselection(installation.contents("VIDEO.DAT"), shown.modes);
+        EXPECT_EQ(shown.mode(), expected.first) << "the clean start";
+        EXPECT_EQ(shown.option_position, expected.second) << "the clean start";
         press_button(dialog, IDC_CANCEL);
         ASSERT_TRUE(tool.wait_for_all()) << tool.failure();
         EXPECT_EQ(tool.exit_code(), 0u);
@@ -615,6 +653,8 @@ private:
     const CallRules system;
     std::optional<DllOverride> no_direct3d;
     std::optional<ReportedWindowsVersion> reported_version;
+    // The drive outside the runs' own folders, as the state found it.
+    const Listing drive;
     // The VIDEO.DAT files that a clean start already met.
     mutable std::set<std::optional<std::string>> cleaned;
 };
