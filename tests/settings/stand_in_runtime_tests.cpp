@@ -54,10 +54,8 @@ TEST_F(StandInRuntime, ARuntimeInThePlayersCurrentDirectoryIsNeverLoaded)
     // placeholder file, which would end the search before the current
     // directory, moved away.
     const DllOverride without_wines_runtime("Quensel.exe", "d3d9", "native");
-    char system_directory[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryA(system_directory, MAX_PATH);
-    ASSERT_TRUE(length > 0 && length < MAX_PATH);
-    const ScopedFileAside system_runtime(std::string(system_directory) + "\\d3d9.dll");
+    ASSERT_FALSE(system_directory().empty());
+    const ScopedFileAside system_runtime(system_directory() + "\\d3d9.dll");
     ASSERT_TRUE(system_runtime.moved());
     for (const bool older_system : {false, true}) {
         SCOPED_TRACE(older_system ? "without SetDefaultDllDirectories" : "with SetDefaultDllDirectories");

@@ -78,20 +78,29 @@ const std::string default_choice = stored_bytes({1024, 768, 32, 0, 1});
 // refuse to create.
 enum class Setup { none, present, needs_elevation };
 
+// The Direct3D 9 runtime the system has: none, Wine's own, or the tests'
+// stand-in for a player's machine, whose adapter has modes of many
+// resolutions (tests/samples/stand_in_d3d9.cpp), in the system's place.
+// Wine's sets up OpenGL at every start of the dialog, which costs a run
+// most of its time, several times more under CPU emulation: the states
+// that launch the game open their dialog over the stand-in.
+enum class Runtime { none, wines, stand_in };
+
 struct SettingsState {
     const char* name;
     bool stored;
     // "Launch Game" rather than "Cancel", where the dialog opens.
     bool launch;
-    bool direct3d = true;
+    Runtime runtime = Runtime::wines;
     bool installed = true;
     Setup setup = Setup::none;
     // Wine told to be Windows 98, and its calls held to what that system accepts.
     bool windows98 = false;
 
-    bool opens_dialog() const { return direct3d && installed; }
+    bool direct3d() const { return runtime != Runtime::none; }
+    bool opens_dialog() const { return direct3d() && installed; }
     // The box the tool shows instead of its dialog.
-    const char* box() const { return !direct3d ? directx_missing : !installed ? game_missing : nullptr; }
+    const char* box() const { return !direct3d() ? directx_missing : !installed ? game_missing : nullptr; }
 };
 
 // How the test's output names a state.
@@ -101,17 +110,17 @@ void PrintTo(const SettingsState& state, std::ostream* out)
 }
 
 const SettingsState states[] = {
-    {"launch-with-stored-choice", true, true},
-    {"launch-without-stored-choice", false, true},
+    {"launch-with-stored-choice", true, true, Runtime::stand_in},
+    {"launch-without-stored-choice", false, true, Runtime::stand_in},
     {"cancel", true, false},
-    {"without-direct3d", true, false, false},
-    {"without-direct3d-with-setup", true, false, false, true, Setup::present},
-    {"setup-needing-elevation", true, false, false, true, Setup::needs_elevation},
+    {"without-direct3d", true, false, Runtime::none},
+    {"without-direct3d-with-setup", true, false, Runtime::none, true, Setup::present},
+    {"setup-needing-elevation", true, false, Runtime::none, true, Setup::needs_elevation},
     // The setup lies there, and must not start for a game that is missing.
-    {"without-installation-key", true, false, true, false, Setup::present},
+    {"without-installation-key", true, false, Runtime::wines, false, Setup::present},
     // Windows 98 refuses the extended version structure: the tool asks
     // again with the basic one before it starts the setup.
-    {"without-direct3d-as-windows-98", true, false, false, true, Setup::present, true},
+    {"without-direct3d-as-windows-98", true, false, Runtime::none, true, Setup::present, true},
 };
 
 // Windows Vista and later refuse to create a program that asks for
@@ -258,16 +267,34 @@ struct WatchedFiles {
 const char* const linked_to_the_home[] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
                                           "AppData\\Roaming\\Microsoft\\Windows\\Templates"};
 
+// The tests' stand-in runtime in the place of the system's Direct3D 9, for
+// the settings tool; the system's own comes back when the object goes.
+class StandInSystemRuntime {
+public:
+    StandInSystemRuntime() : wines_(system_directory() + "\\d3d9.dll"), native_("Quensel.exe", "d3d9", "native")
+    {
+        EXPECT_TRUE(wines_.moved()) << "Wine's runtime could not be moved aside";
+        copy_file(build_file("stand_in_d3d9.dll"), system_directory() + "\\d3d9.dll");
+    }
+
+private:
+    ScopedFileAside wines_;
+    DllOverride native_;
+};
+
 // Runs of the settings tool in one state, each in an installation of its own.
 class SettingsRuns {
 public:
-    explicit SettingsRuns(const SettingsState& state)
-        : state(state), system(system_rules(state)), drive(listing_of("C:", not_entered()))
+    explicit SettingsRuns(const SettingsState& state) : state(state), system(system_rules(state))
     {
-        if (!state.direct3d)
+        if (!state.direct3d())
             no_direct3d.emplace("Quensel.exe", "d3d9", "");
+        if (state.runtime == Runtime::stand_in)
+            stand_in.emplace();
         if (state.windows98)
             reported_version.emplace("Quensel.exe", "win98");
+        // Once the state's runtime is in place.
+        drive = listing_of("C:", not_entered());
     }
 
     // One run with the call failing; false when Wine lost the launcher's
@@ -608,13 +635,13 @@ private:
     void check_setup_starts(const Starts& setups, const std::set<std::string>& failed, bool lasting,
                             const SampleInstallation& installation) const
     {
-        const bool found_no_direct3d = !state.direct3d || any_failed(failed, direct3d_calls);
+        const bool found_no_direct3d = !state.direct3d() || any_failed(failed, direct3d_calls);
         std::set<std::string> on_its_way = setup_calls;
         if (!lasting && !state.windows98)
             on_its_way.erase("GetVersionExA");
         const bool may_start = state.setup != Setup::none && found_no_direct3d;
         EXPECT_LE(setups.size(), may_start ? 1u : 0u) << "the setup started where it should not, or twice";
-        if (may_start && !state.direct3d && !any_failed(failed, on_its_way)) {
+        if (may_start && !state.direct3d() && !any_failed(failed, on_its_way)) {
             EXPECT_EQ(setups.size(), 1u) << "the setup did not start";
         }
         for (const ProgramStart& setup : setups) {
@@ -652,9 +679,10 @@ private:
     // The system's own refusals, applied to each run's calls.
     const CallRules system;
     std::optional<DllOverride> no_direct3d;
+    std::optional<StandInSystemRuntime> stand_in;
     std::optional<ReportedWindowsVersion> reported_version;
     // The drive outside the runs' own folders, as the state found it.
-    const Listing drive;
+    Listing drive;
     // The VIDEO.DAT files that a clean start already met.
     mutable std::set<std::optional<std::string>> cleaned;
 };

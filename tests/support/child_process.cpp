@@ -2,6 +2,7 @@
 
 #include "call_trace.h"
 #include "sample_log_line.h"
+#include "test_files.h"
 
 #include <psapi.h>
 
@@ -305,10 +306,9 @@ std::vector<StopAt> without_default_dll_directories()
         [](StoppedCall& call) {
             if (call.argument(0) == 0 || !call.text_argument(0).empty())
                 return;
-            char system_directory[MAX_PATH] = {};
-            const UINT length = GetSystemDirectoryA(system_directory, MAX_PATH);
-            if (length > 0 && length < MAX_PATH)
-                call.set_text_argument(0, system_directory);
+            const std::string directory = system_directory();
+            if (!directory.empty())
+                call.set_text_argument(0, directory);
         },
         true};
     return {not_found, empty_directory_as_on_windows};

@@ -51,10 +51,11 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory()
 }
 
 ScopedFileAside::ScopedFileAside(std::string path)
-    : path_(std::move(path)),
-      aside_(path_ + ".aside"),
-      moved_(MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE)
+    : path_(std::move(path)), aside_(path_ + ".aside"), moved_(false)
 {
+    if (GetFileAttributesA(aside_.c_str()) != INVALID_FILE_ATTRIBUTES)
+        MoveFileExA(aside_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    moved_ = MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 ScopedFileAside::~ScopedFileAside()

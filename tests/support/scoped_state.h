@@ -47,7 +47,7 @@ private:
 };
 
 // Moves a file aside, as if it were not there, and puts it back when the
-// object goes.
+// object goes. One that a killed test left aside is put back first.
 class ScopedFileAside {
 public:
     explicit ScopedFileAside(std::string path);

@@ -19,6 +19,13 @@ std::string build_file(const std::string& name)
     return directory.substr(0, directory.find_last_of('\\') + 1) + name;
 }
 
+std::string system_directory()
+{
+    char directory[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(directory, length) : std::string();
+}
+
 TempDir::TempDir()
 {
     char base[MAX_PATH];

@@ -11,6 +11,9 @@
 
 // A file built next to the running test program (programs, sample DLLs).
 std::string build_file(const std::string& name);
+// The system directory the programs of this width load their DLLs from;
+// empty when it cannot be had.
+std::string system_directory();
 
 // A fresh directory under %TEMP%, removed with everything in it when the
 // object goes.
