@@ -153,24 +153,33 @@ wine_desktop_window() {
 # server stops. Both start outside any job object of a program started later,
 # so no job can hold or end them. The holder and the desktop's X window are
 # recorded in the prefix for release_wine_desktop.
+# A holder that ends before the desktop opens says why: its exit status and
+# what Wine printed (kept in the prefix's .velmora-holder.log). It is started
+# again, three times in all, as a test's own start that Wine lost is.
 hold_wine_desktop() {
-    local holder=$1 tries window pid
+    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
-    setsid "$wine" "$holder" </dev/null >/dev/null 2>&1 &
-    pid=$!
-    # 30 seconds at native speed, stretched as the tests' waits are.
-    for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
-        if window=$(wine_desktop_window); then
-            echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
-            return 0
-        fi
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "The desktop holder ended before Wine's virtual desktop opened" >&2
+    for attempt in 1 2 3; do
+        setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
+        pid=$!
+        # 30 seconds at native speed, stretched as the tests' waits are.
+        for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
+            if window=$(wine_desktop_window); then
+                echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
+                return 0
+            fi
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
             return 1
         fi
-        sleep 0.1
+        status=0
+        wait "$pid" || status=$?
+        echo "The desktop holder ended with exit status $status before Wine's virtual desktop opened (start $attempt of 3); Wine printed:" >&2
+        cat "$log" >&2
     done
-    echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
     return 1
 }
 
