@@ -81,9 +81,9 @@ enum class Setup { none, present, needs_elevation };
 // The Direct3D 9 runtime the system has: none, Wine's own, or the tests'
 // stand-in for a player's machine, whose adapter has modes of many
 // resolutions (tests/samples/stand_in_d3d9.cpp), in the system's place.
-// Wine's sets up OpenGL at every start of the dialog, which costs a run
-// most of its time, several times more under CPU emulation: the states
-// that launch the game open their dialog over the stand-in.
+// Wine's sets up OpenGL at every start of the dialog, a third of a run's
+// time natively and over half of it under CPU emulation: the states that
+// launch the game open their dialog over the stand-in.
 enum class Runtime { none, wines, stand_in };
 
 struct SettingsState {
@@ -586,21 +586,30 @@ private:
             EXPECT_EQ(before.count(entry.first), 1u) << where << entry.first << " appeared";
     }
 
+    // Takes a folder, with everything in it, out of a listing of the
+    // drive: its entries, by their paths inside it.
+    static Listing take_folder(Listing& drive, const std::string& folder)
+    {
+        Listing inside;
+        for (auto entry = drive.lower_bound(folder); entry != drive.end() && entry->first.rfind(folder, 0) == 0;) {
+            const std::string& path = entry->first;
+            if (path.size() > folder.size() && path[folder.size()] != '\\') {
+                ++entry;
+                continue;
+            }
+            if (path.size() > folder.size())
+                inside.insert({path.substr(folder.size() + 1), entry->second});
+            entry = drive.erase(entry);
+        }
+        return inside;
+    }
+
     // The run's folder as it was, and the rest of the drive as the state
     // found it: listed once, as no run may change it.
     void check_other_files(const WatchedFiles& before, const SampleInstallation& installation) const
     {
-        const std::string root = on_drive(installation.root().path());
         Listing elsewhere = listing_of("C:", not_entered());
-        Listing folder;
-        for (auto entry = elsewhere.lower_bound(root); entry != elsewhere.end() && entry->first.rfind(root, 0) == 0;) {
-            if (entry->first.size() > root.size() && entry->first[root.size()] == '\\')
-                folder.insert({entry->first.substr(root.size() + 1), entry->second});
-            if (entry->first.size() == root.size() || entry->first[root.size()] == '\\')
-                entry = elsewhere.erase(entry);
-            else
-                ++entry;
-        }
+        Listing folder = take_folder(elsewhere, on_drive(installation.root().path()));
         const WatchedFiles after = watched_files(installation, std::move(folder));
         check_unchanged(before.beside, after.beside, "beside the installation: ");
         check_unchanged(before.folder, after.folder, "beside the installation: ");
