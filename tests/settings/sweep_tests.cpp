@@ -267,14 +267,20 @@ struct WatchedFiles {
 const char* const linked_to_the_home[] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos",
                                           "AppData\\Roaming\\Microsoft\\Windows\\Templates"};
 
+// The system's Direct3D 9 runtime.
+std::string system_runtime()
+{
+    return system_directory() + "\\d3d9.dll";
+}
+
 // The tests' stand-in runtime in the place of the system's Direct3D 9, for
 // the settings tool; the system's own comes back when the object goes.
 class StandInSystemRuntime {
 public:
-    StandInSystemRuntime() : wines_(system_directory() + "\\d3d9.dll"), native_("Quensel.exe", "d3d9", "native")
+    StandInSystemRuntime() : wines_(system_runtime()), native_("Quensel.exe", "d3d9", "native")
     {
         EXPECT_TRUE(wines_.moved()) << "Wine's runtime could not be moved aside";
-        copy_file(build_file("stand_in_d3d9.dll"), system_directory() + "\\d3d9.dll");
+        copy_file(build_file("stand_in_d3d9.dll"), system_runtime());
     }
 
 private:
@@ -287,6 +293,8 @@ class SettingsRuns {
 public:
     explicit SettingsRuns(const SettingsState& state) : state(state), system(system_rules(state))
     {
+        // Wine's runtime, as a state killed over the stand-in may have left it.
+        put_back_left_aside(system_runtime());
         if (!state.direct3d())
             no_direct3d.emplace("Quensel.exe", "d3d9", "");
         if (state.runtime == Runtime::stand_in)

@@ -50,11 +50,24 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory()
     SetCurrentDirectoryA(previous_);
 }
 
-ScopedFileAside::ScopedFileAside(std::string path)
-    : path_(std::move(path)), aside_(path_ + ".aside"), moved_(false)
+namespace {
+std::string aside_path(const std::string& path)
 {
-    if (GetFileAttributesA(aside_.c_str()) != INVALID_FILE_ATTRIBUTES)
-        MoveFileExA(aside_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+    return path + ".aside";
+}
+}
+
+void put_back_left_aside(const std::string& path)
+{
+    const std::string aside = aside_path(path);
+    if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
+        MoveFileExA(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+ScopedFileAside::ScopedFileAside(std::string path)
+    : path_(std::move(path)), aside_(aside_path(path_)), moved_(false)
+{
+    put_back_left_aside(path_);
     moved_ = MoveFileExA(path_.c_str(), aside_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 

@@ -46,6 +46,9 @@ private:
     char previous_[MAX_PATH] = {};
 };
 
+// Puts back a file that a test killed while it held it aside left there.
+void put_back_left_aside(const std::string& path);
+
 // Moves a file aside, as if it were not there, and puts it back when the
 // object goes. One that a killed test left aside is put back first.
 class ScopedFileAside {
