@@ -134,14 +134,23 @@ make_wine_prefix() {
     touch "$prefix/.velmora-ready"
 }
 
-# Wine's virtual desktop on this display, by the class Wine gives the X
-# windows of its desktop process, explorer.exe: its title differs between
-# Wine versions. Prints the X window's id.
+# The Unix process of Wine's desktop, explorer.exe, that an X window belongs
+# to, told by its class (the desktop's title differs between Wine versions);
+# fails for a window of any other program, or none.
+desktop_process_of() {
+    local properties
+    properties=$(xprop -id "$1" WM_CLASS _NET_WM_PID 2>/dev/null) || return 1
+    grep -qi '"explorer\.exe"' <<<"$properties" || return 1
+    sed -n 's/^_NET_WM_PID(CARDINAL) = //p' <<<"$properties"
+}
+
+# Wine's virtual desktop on this display: prints its X window's id and its
+# process.
 wine_desktop_window() {
-    local window
+    local window process
     for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        if xprop -id "$window" WM_CLASS 2>/dev/null | grep -qi '"explorer\.exe"'; then
-            echo "$window"
+        if process=$(desktop_process_of "$window"); then
+            echo "$window $process"
             return 0
         fi
     done
@@ -185,20 +194,22 @@ hold_wine_desktop() {
 
 # Stops the prefix's server and every Wine process of the prefix, and fails
 # when the desktop was not held for the whole run: the holder ended early, or
-# the desktop window is not the one found at the start.
+# the desktop's X window found at the start is gone or now another
+# process's. (Another window of the desktop process may come first on the
+# display by the end.)
 release_wine_desktop() {
-    local record=$WINEPREFIX/.velmora-desktop pid= window= now status=0
-    [ -f "$record" ] && read -r pid window <"$record"
+    local record=$WINEPREFIX/.velmora-desktop pid= window= process= held= now status=0
+    [ -f "$record" ] && read -r pid window process <"$record"
     rm -f "$record"
-    now=$(wine_desktop_window) || now=none
     if [ -z "$pid" ]; then
         echo "No desktop was held in $WINEPREFIX" >&2
         status=1
     elif ! kill -0 "$pid" 2>/dev/null; then
         echo "The desktop holder (process $pid) ended before the run did" >&2
         status=1
-    elif [ "$now" != "$window" ]; then
-        echo "Wine's virtual desktop was started again: X window $window at the start, $now at the end" >&2
+    elif ! held=$(desktop_process_of "$window") || [ "$held" != "$process" ]; then
+        now=$(wine_desktop_window) || now=none
+        echo "Wine's virtual desktop was started again: X window $window of process $process at the start, now the desktop is $now (window, process)" >&2
         status=1
     else
         echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
