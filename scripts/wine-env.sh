@@ -136,7 +136,7 @@ make_wine_prefix() {
 
 # The Unix process of Wine's desktop, explorer.exe, that an X window belongs
 # to, told by its class (the desktop's title differs between Wine versions);
-# fails for a window of any other program, or none.
+# fails for a window of any other program.
 desktop_process_of() {
     local properties
     properties=$(xprop -id "$1" WM_CLASS _NET_WM_PID 2>/dev/null) || return 1
@@ -144,8 +144,8 @@ desktop_process_of() {
     sed -n 's/^_NET_WM_PID(CARDINAL) = //p' <<<"$properties"
 }
 
-# Wine's virtual desktop on this display: prints its X window's id and its
-# process.
+# Wine's virtual desktop on this display: prints the id of an X window of
+# its process, and that process.
 wine_desktop_window() {
     local window process
     for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
@@ -194,22 +194,22 @@ hold_wine_desktop() {
 
 # Stops the prefix's server and every Wine process of the prefix, and fails
 # when the desktop was not held for the whole run: the holder ended early, or
-# the desktop's X window found at the start is gone or now another
-# process's. (Another window of the desktop process may come first on the
-# display by the end.)
+# the desktop's process is not the one found at the start. (The desktop
+# process has more X windows than the desktop's own, and which of them comes
+# first on the display changes as they come and go.)
 release_wine_desktop() {
-    local record=$WINEPREFIX/.velmora-desktop pid= window= process= held= now status=0
+    local record=$WINEPREFIX/.velmora-desktop pid= window= process= now_window= now_process= status=0
     [ -f "$record" ] && read -r pid window process <"$record"
     rm -f "$record"
+    read -r now_window now_process < <(wine_desktop_window || echo none none)
     if [ -z "$pid" ]; then
         echo "No desktop was held in $WINEPREFIX" >&2
         status=1
     elif ! kill -0 "$pid" 2>/dev/null; then
         echo "The desktop holder (process $pid) ended before the run did" >&2
         status=1
-    elif ! held=$(desktop_process_of "$window") || [ "$held" != "$process" ]; then
-        now=$(wine_desktop_window) || now=none
-        echo "Wine's virtual desktop was started again: X window $window of process $process at the start, now the desktop is $now (window, process)" >&2
+    elif [ -z "$process" ] || [ "$now_process" != "$process" ]; then
+        echo "Wine's virtual desktop was started again: its process was ${process:-unknown} (X window $window) at the start, $now_process (X window $now_window) at the end" >&2
         status=1
     else
         echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
