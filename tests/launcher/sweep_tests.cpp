@@ -399,9 +399,10 @@ struct LauncherRuns {
             return bytes_in(after, old_name) == bytes || bytes_in(after, start_folder_prefix + std::string(old_name)) == bytes;
         };
         if (active_after == nullptr) {
-            // A library that could not be put back is kept whole, and the
-            // game is not started without it.
-            EXPECT_TRUE(active_before == nullptr || (!game_started && kept_as_old_copy(active_before->bytes)))
+            // Only a library whose move back failed stays set aside, kept
+            // whole, and the game is not started without it.
+            EXPECT_TRUE(active_before == nullptr
+                        || (failed.count("MoveFileA") != 0 && !game_started && kept_as_old_copy(active_before->bytes)))
                 << "the library was lost";
             return;
         }
