@@ -136,12 +136,14 @@ make_wine_prefix() {
 
 # The Unix process of Wine's desktop, explorer.exe, that an X window belongs
 # to, told by its class (the desktop's title differs between Wine versions);
-# fails for a window of any other program.
+# fails for a window of any other program, and for one that does not name its
+# process yet, as a window Wine has only just made may not.
 desktop_process_of() {
-    local properties
+    local properties process
     properties=$(xprop -id "$1" WM_CLASS _NET_WM_PID 2>/dev/null) || return 1
     grep -qi '"explorer\.exe"' <<<"$properties" || return 1
-    sed -n 's/^_NET_WM_PID(CARDINAL) = //p' <<<"$properties"
+    process=$(sed -n 's/^_NET_WM_PID(CARDINAL) = //p' <<<"$properties")
+    [ -n "$process" ] && echo "$process"
 }
 
 # Wine's virtual desktop on this display: prints the id of an X window of
