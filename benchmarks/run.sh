@@ -54,7 +54,7 @@ libraries=$PWD/build/$width/benchmarks/libraries
 work=$PWD/build/bench/$width
 results=$work/results
 export WINEPREFIX=$work/wineprefix
-[ -f "$WINEPREFIX/.velmora-ready" ] || make_wine_prefix "$WINEPREFIX"
+wine_prefix_ready "$WINEPREFIX" || make_wine_prefix "$WINEPREFIX"
 # A server an interrupted run left behind would keep the waits below waiting.
 "$wineserver" -k 2>/dev/null || true
 

@@ -35,7 +35,7 @@ use_wine "$width"
 bin=$PWD/build/$width/bin
 demo=$PWD/build/demo/$width
 export WINEPREFIX=$demo/wineprefix
-[ -f "$WINEPREFIX/.velmora-ready" ] || make_wine_prefix "$WINEPREFIX"
+wine_prefix_ready "$WINEPREFIX" || make_wine_prefix "$WINEPREFIX"
 
 games=$WINEPREFIX/drive_c/Games
 installation=$games/Velmora

@@ -3,7 +3,9 @@
 #   . scripts/wine-env.sh
 #   use_wine i686|x86_64     sets $wine and $wineserver for that width, in the
 #                            runtime VELMORA_RUNTIME names (wine8 unless set)
-#   make_wine_prefix PREFIX  the private prefix, made by the loader of that width
+#   wine_prefix_ready PREFIX / make_wine_prefix PREFIX
+#                            whether the private prefix is whole; makes it with
+#                            the loader of that width
 #   hold_wine_desktop HOLDER / release_wine_desktop
 #                            the prefix's server and virtual desktop for a run
 
@@ -111,15 +113,14 @@ make_wine_prefix() {
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
     # No Mono or Gecko: nothing here needs them and nothing may be downloaded.
-    WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i
+    WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i || {
+        echo "wineboot could not make the prefix $prefix" >&2
+        return 1
+    }
     WINEPREFIX=$prefix "$wineserver" -w
     for font in "${dialog_fonts[@]}"; do
-        cp "$wine_root/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/"
+        cp "$wine_root/usr/share/wine/fonts/$font" "$prefix/drive_c/windows/Fonts/" || return 1
     done
-    # A 1280x1024 virtual desktop, set before any window opens, so Direct3D
-    # lists the standard modes (800 x 600, 1024 x 768) whatever the display.
-    WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
-    WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null
     if [ -n "$dxvk" ]; then
         # DXVK's Direct3D 9 in the system folder of the prefix's width, taken
         # before Wine's own; the tests' per-program overrides still win. Wine
@@ -127,11 +128,66 @@ make_wine_prefix() {
         # for the 32-bit loader, and keeps the 32-bit DLLs there in syswow64.
         local system=system32
         [ "$wine_width" = x86_64 ] || [ ! -d "$prefix/drive_c/windows/syswow64" ] || system=syswow64
-        cp "$dxvk/d3d9.dll.so" "$prefix/drive_c/windows/$system/d3d9.dll"
-        WINEPREFIX=$prefix "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v d3d9 /d native /f >/dev/null
+        cp "$dxvk/d3d9.dll.so" "$prefix/drive_c/windows/$system/d3d9.dll" || return 1
     fi
-    WINEPREFIX=$prefix "$wineserver" -w
+    set_prefix_settings "$prefix" || return 1
     touch "$prefix/.velmora-ready"
+}
+
+# Whether PREFIX was made whole: marked ready, its settings saved.
+wine_prefix_ready() {
+    local key name data
+    [ -f "$1/.velmora-ready" ] || return 1
+    while IFS='|' read -r key name data; do
+        saved_in_prefix "$1" "$key" "$name" "$data" || return 1
+    done < <(prefix_settings)
+}
+
+# The prefix's own settings, each as KEY|NAME|DATA under HKCU: a 1280x1024
+# virtual desktop, set before any window opens, so Direct3D lists the
+# standard modes (800 x 600, 1024 x 768) whatever the display; and DXVK's
+# Direct3D 9 before Wine's where the runtime has it.
+prefix_settings() {
+    echo 'Software\Wine\Explorer|Desktop|Default'
+    echo 'Software\Wine\Explorer\Desktops|Default|1280x1024'
+    [ -z "$dxvk" ] || echo 'Software\Wine\DllOverrides|d3d9|native'
+}
+
+# Whether the user registry that Wine saved in PREFIX holds the string NAME
+# = DATA in KEY (a key under HKCU, as prefix_settings gives it).
+#   saved_in_prefix PREFIX KEY NAME DATA
+saved_in_prefix() {
+    # Through the environment, which awk takes as it is: the file doubles
+    # each backslash of a key.
+    section="[${2//\\/\\\\}]" value="\"$3\"=\"$4\"" awk '
+        /^\[/ { inside = $1 == ENVIRON["section"]; next }
+        inside && $0 == ENVIRON["value"] { found = 1 }
+        END { exit !found }' "$1/user.reg"
+}
+
+# Sets the prefix's settings and checks each in the registry Wine saved once
+# its server ended: Wine now and then loses a program while it starts up,
+# and a `reg add` lost so says nothing, leaving a prefix that looks ready
+# (without its virtual desktop, Direct3D would list other modes in every
+# test after). A setting missing is set again, three times in all.
+set_prefix_settings() {
+    local prefix=$1 attempt setting key name data missing
+    for attempt in 1 2 3 4; do
+        missing=()
+        while IFS='|' read -r key name data; do
+            saved_in_prefix "$prefix" "$key" "$name" "$data" || missing+=("$key|$name|$data")
+        done < <(prefix_settings)
+        [ ${#missing[@]} -eq 0 ] && return 0
+        [ "$attempt" -lt 4 ] || break
+        [ "$attempt" -eq 1 ] || echo "Wine lost a setting of the prefix $prefix (${missing[*]}); it is set again" >&2
+        for setting in "${missing[@]}"; do
+            IFS='|' read -r key name data <<<"$setting"
+            WINEPREFIX=$prefix "$wine" reg add "HKCU\\$key" /v "$name" /d "$data" /f >/dev/null
+        done
+        WINEPREFIX=$prefix "$wineserver" -w
+    done
+    echo "The prefix $prefix lacks these settings after three tries: ${missing[*]}" >&2
+    return 1
 }
 
 # The Unix process of Wine's desktop, explorer.exe, that an X window belongs
