@@ -136,11 +136,7 @@ make_wine_prefix() {
 
 # Whether PREFIX was made whole: marked ready, its settings saved.
 wine_prefix_ready() {
-    local key name data
-    [ -f "$1/.velmora-ready" ] || return 1
-    while IFS='|' read -r key name data; do
-        saved_in_prefix "$1" "$key" "$name" "$data" || return 1
-    done < <(prefix_settings)
+    [ -f "$1/.velmora-ready" ] && [ -z "$(unsaved_prefix_settings "$1")" ]
 }
 
 # The prefix's own settings, each as KEY|NAME|DATA under HKCU: a 1280x1024
@@ -153,30 +149,28 @@ prefix_settings() {
     [ -z "$dxvk" ] || echo 'Software\Wine\DllOverrides|d3d9|native'
 }
 
-# Whether the user registry that Wine saved in PREFIX holds the string NAME
-# = DATA in KEY (a key under HKCU, as prefix_settings gives it).
-#   saved_in_prefix PREFIX KEY NAME DATA
-saved_in_prefix() {
-    # Through the environment, which awk takes as it is: the file doubles
-    # each backslash of a key.
-    section="[${2//\\/\\\\}]" value="\"$3\"=\"$4\"" awk '
-        /^\[/ { inside = $1 == ENVIRON["section"]; next }
-        inside && $0 == ENVIRON["value"] { found = 1 }
-        END { exit !found }' "$1/user.reg"
+# The settings of prefix_settings that the user registry Wine saved in
+# PREFIX lacks, one a line.
+unsaved_prefix_settings() {
+    local key name data
+    while IFS='|' read -r key name data; do
+        # Through the environment, which awk takes as it is: the file
+        # doubles each backslash of a key.
+        section="[${key//\\/\\\\}]" value="\"$name\"=\"$data\"" awk '
+            /^\[/ { inside = $1 == ENVIRON["section"]; next }
+            inside && $0 == ENVIRON["value"] { found = 1 }
+            END { exit !found }' "$1/user.reg" || echo "$key|$name|$data"
+    done < <(prefix_settings)
 }
 
 # Sets the prefix's settings and checks each in the registry Wine saved once
-# its server ended: Wine now and then loses a program while it starts up,
-# and a `reg add` lost so says nothing, leaving a prefix that looks ready
-# (without its virtual desktop, Direct3D would list other modes in every
-# test after). A setting missing is set again, three times in all.
+# its server ended: Wine once left a prefix without its virtual desktop, its
+# `reg add` having said nothing, and Direct3D then listed other modes in
+# every test after. A setting missing is set again, three times in all.
 set_prefix_settings() {
     local prefix=$1 attempt setting key name data missing
     for attempt in 1 2 3 4; do
-        missing=()
-        while IFS='|' read -r key name data; do
-            saved_in_prefix "$prefix" "$key" "$name" "$data" || missing+=("$key|$name|$data")
-        done < <(prefix_settings)
+        mapfile -t missing < <(unsaved_prefix_settings "$prefix")
         [ ${#missing[@]} -eq 0 ] && return 0
         [ "$attempt" -lt 4 ] || break
         [ "$attempt" -eq 1 ] || echo "Wine lost a setting of the prefix $prefix (${missing[*]}); it is set again" >&2
