@@ -426,7 +426,7 @@ ChildProcess::ChildProcess()
 
 ChildProcess::~ChildProcess()
 {
-    TerminateJobObject(job_.get(), 1);
+    end(true);
     if (debugger_.joinable())
         debugger_.join();
     // A message of no job ends the watcher.
@@ -612,6 +612,9 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, INFINITE))
             return;
+        // A program the test ended is not touched again (see end()).
+        const std::lock_guard<std::mutex> handling(ending_);
+        const bool ended = job_ended_ || (first_ended_ && event.dwProcessId == id_);
         DebuggedProgram& program = programs[event.dwProcessId];
         DWORD status = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
@@ -631,18 +634,20 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
         case LOAD_DLL_DEBUG_EVENT: {
             const ScopedHandle image(event.u.LoadDll.hFile);
             program.loaded.push_back(event.u.LoadDll.lpBaseOfDll);
-            if (program.loader_breakpoint_seen)
+            if (program.loader_breakpoint_seen && !ended)
                 arm_loaded(program.process, program.armed, program.loaded);
             break;
         }
         case OUTPUT_DEBUG_STRING_EVENT: {
-            if (event.dwProcessId != id_)
+            if (event.dwProcessId != id_ || ended)
                 break;
             const std::lock_guard<std::mutex> lock(mutex_);
             debug_output_.push_back(read_debug_string(program.process, event.u.DebugString));
             break;
         }
         case EXCEPTION_DEBUG_EVENT: {
+            if (ended)
+                break;
             const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
             const bool trap = record.ExceptionCode == EXCEPTION_SINGLE_STEP
                               || record.ExceptionCode == EXCEPTION_BREAKPOINT;
@@ -709,8 +714,23 @@ void ChildProcess::debug_loop(const std::string& command_line, const std::string
 
 void ChildProcess::end_task()
 {
-    // Task Manager's "End task" ends a program that does not answer with 1.
-    TerminateProcess(process_.get(), 1);
+    end(false);
+}
+
+void ChildProcess::end(bool whole_job)
+{
+    // Between events: Wine 10 never answers a debugger's write into a
+    // program ended while the debugger handled its event, and the debugger
+    // then waits for ever.
+    const std::lock_guard<std::mutex> between_events(ending_);
+    if (whole_job) {
+        job_ended_ = true;
+        TerminateJobObject(job_.get(), 1);
+    } else {
+        first_ended_ = true;
+        // Task Manager's "End task" ends a program that does not answer with 1.
+        TerminateProcess(process_.get(), 1);
+    }
 }
 
 bool ChildProcess::wait(DWORD timeout_ms)

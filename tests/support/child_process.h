@@ -151,6 +151,10 @@ private:
     void watch_job();
     bool create(const std::string& command_line, const std::string& directory, DWORD flags);
     bool start_debugger(const std::string& command_line, const std::string& directory, Debugging debugging);
+    // Ends the first program, or every program of the job, only while its
+    // debugger handles no event; the debugger lets each later event of an
+    // ended program go without reading or writing the program.
+    void end(bool whole_job);
     void debug_loop(const std::string& command_line, const std::string& directory, Debugging& debugging,
                     std::promise<bool>& started);
 
@@ -163,6 +167,9 @@ private:
     std::string started_;
     std::string failure_;
     std::thread debugger_;
+    std::mutex ending_;
+    bool first_ended_ = false;
+    bool job_ended_ = false;
     mutable std::mutex mutex_;
     std::vector<std::string> debug_output_;
     bool stopped_ = false;
