@@ -217,14 +217,28 @@ wine_desktop_window() {
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
+# The holder starts only once the display shows no desktop. The one an
+# earlier program opened (CTest's listing of the tests, a prefix's first
+# program) closes about a second after that program ended; a holder that
+# came later than that would start a desktop of its own while the closing
+# one still showed, and that one would be taken for the desktop held.
 hold_wine_desktop() {
     local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
+    # 30 seconds at native speed for each wait, stretched as the tests' waits are.
+    local most_tries=$((300 * ${VELMORA_SLOWDOWN:-1}))
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
+    for ((tries = 0; ; ++tries)); do
+        window=$(wine_desktop_window) || break
+        if [ "$tries" -ge "$most_tries" ]; then
+            echo "Wine's virtual desktop of an earlier program (X window ${window% *}, process ${window#* }) stayed open on display ${DISPLAY:-(none)}" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
-        # 30 seconds at native speed, stretched as the tests' waits are.
-        for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
+        for ((tries = 0; tries < most_tries; ++tries)); do
             if window=$(wine_desktop_window); then
                 echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
                 return 0
