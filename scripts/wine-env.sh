@@ -217,16 +217,23 @@ wine_desktop_window() {
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
-# The holder starts only once the display shows no desktop. The one an
-# earlier program opened (CTest's listing of the tests, a prefix's first
-# program) closes about a second after that program ended; a holder that
-# came later than that would start a desktop of its own while the closing
-# one still showed, and that one would be taken for the desktop held.
+# Both start only once an earlier program's server and desktop have gone.
+# The prefix's first program (CTest's listing of the tests, a slot's
+# listing) starts a server that ends with its last program, and a desktop
+# that Wine closes about a second after that program. A holder that came in
+# that second's last moments started a desktop of its own while the closing
+# one still showed, and the closing one was taken for the desktop held; one
+# that came as the server ended failed; and a server already running is not
+# made persistent.
 hold_wine_desktop() {
     local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
     # 30 seconds at native speed for each wait, stretched as the tests' waits are.
     local most_tries=$((300 * ${VELMORA_SLOWDOWN:-1}))
-    "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
+    if ! timeout "$((most_tries / 10))" "$wineserver" -w; then
+        echo "The Wine server of $WINEPREFIX, started before the desktop's hold, did not end" >&2
+        return 1
+    fi
+    # Its processes have ended; the X server may still show their windows a moment.
     for ((tries = 0; ; ++tries)); do
         window=$(wine_desktop_window) || break
         if [ "$tries" -ge "$most_tries" ]; then
@@ -235,6 +242,10 @@ hold_wine_desktop() {
         fi
         sleep 0.1
     done
+    if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
+        echo "The persistent Wine server of $WINEPREFIX did not start" >&2
+        return 1
+    fi
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!

@@ -1,16 +1,15 @@
-# The desktop's hold when another program's desktop still shows, as at the
-# start of every run, where CTest's listing of the tests (or a prefix's first
-# program) leaves a desktop that closes about a second later. The holder must
-# start only once that desktop has gone: one that came after it closed would
-# start a desktop of its own, and the closing one would be taken for the
-# desktop held. Sourced by wine-run, in a prefix of its own whose server is
-# not running; prints what failed.
+# The desktop's hold while another program's server and desktop still run,
+# as at the start of every run, where CTest's listing of the tests (or a
+# slot's listing) leaves them for about a second. The holder must start only
+# once they have gone, under a server of its own: otherwise the other
+# program's desktop, closing, is taken for the desktop held. Sourced by
+# wine-run, in a prefix of its own whose server is not running; prints what
+# failed.
 #   check_desktop_hold HOLDER
 check_desktop_hold() {
     local holder=$1 record=$WINEPREFIX/.velmora-desktop status=0 tries other hold earlier= pid window process
     local most_tries=$((300 * ${VELMORA_SLOWDOWN:-1}))
     rm -f "$record"
-    "$wineserver" -p </dev/null >/dev/null 2>&1
     # The other program: a second holder, ended from outside as a crash would end it.
     setsid "$wine" "$holder" </dev/null >/dev/null 2>&1 &
     other=$!
