@@ -6,13 +6,18 @@
 // window on the desktop until the prefix's server is stopped.
 #include "scoped_win.h"
 
+#include <cstdio>
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // Not a message-only window: only a window on the desktop keeps it open.
     const ScopedWindow window(CreateWindowExA(0, "STATIC", "Velmora desktop holder", WS_OVERLAPPED, 0, 0,
                                               1, 1, nullptr, nullptr, nullptr, nullptr));
-    if (!window)
+    if (!window) {
+        // Said in the log that the hold prints when the holder ends early.
+        std::fprintf(stderr, "desktop_holder: no window on the desktop: error %lu\n", GetLastError());
         return 1;
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);
