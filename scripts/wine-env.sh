@@ -209,31 +209,39 @@ wine_desktop_window() {
     return 1
 }
 
-# Starts the prefix's persistent server, then HOLDER (the desktop_holder.exe
-# of this width), which opens Wine's virtual desktop and holds it until the
-# server stops. Both start outside any job object of a program started later,
-# so no job can hold or end them. The holder and the desktop's X window are
-# recorded in the prefix for release_wine_desktop.
+# Ends whatever still runs in the prefix, starts its persistent server, then
+# HOLDER (the desktop_holder.exe of this width), which opens Wine's virtual
+# desktop and holds it until the server stops. Both start outside any job
+# object of a program started later, so no job can hold or end them. The
+# holder and the desktop's X window are recorded in the prefix for
+# release_wine_desktop.
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
-# Both start only once an earlier program's server and desktop have gone.
-# The prefix's first program (CTest's listing of the tests, a slot's
-# listing) starts a server that ends with its last program, and a desktop
-# that Wine closes about a second after that program. A holder that came in
-# that second's last moments started a desktop of its own while the closing
-# one still showed, and the closing one was taken for the desktop held; one
-# that came as the server ended failed; and a server already running is not
-# made persistent.
+# What ran before (CTest's listing of the tests) leaves a server that ends
+# with its last program, and a desktop that Wine closes about a second after
+# that program; `wineserver -p` does not make a running server persistent. A
+# holder that came in that second's last moments started a desktop of its
+# own while the closing one still showed, and the closing one was taken for
+# the desktop held; one that came as that server ended could not make its
+# window. So the hold starts from no server at all. The server's first
+# program starts Wine's services, and the holder is never that program: a
+# short one runs first, and the holder starts once its desktop has gone.
 hold_wine_desktop() {
     local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
     # 30 seconds at native speed for each wait, stretched as the tests' waits are.
     local most_tries=$((300 * ${VELMORA_SLOWDOWN:-1}))
-    if ! timeout "$((most_tries / 10))" "$wineserver" -w; then
-        echo "The Wine server of $WINEPREFIX, started before the desktop's hold, did not end" >&2
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+    if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
+        echo "The persistent Wine server of $WINEPREFIX did not start" >&2
         return 1
     fi
-    # Its processes have ended; the X server may still show their windows a moment.
+    status=0
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 0 ] || echo "The first program of the desktop's server, cmd /c exit, ended with exit status $status" >&2
+    # Its desktop closes about a second after it; the X server may show a
+    # killed program's windows a moment longer.
     for ((tries = 0; ; ++tries)); do
         window=$(wine_desktop_window) || break
         if [ "$tries" -ge "$most_tries" ]; then
@@ -242,10 +250,6 @@ hold_wine_desktop() {
         fi
         sleep 0.1
     done
-    if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
-        echo "The persistent Wine server of $WINEPREFIX did not start" >&2
-        return 1
-    fi
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
