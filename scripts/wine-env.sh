@@ -196,65 +196,61 @@ desktop_process_of() {
     [ -n "$process" ] && echo "$process"
 }
 
+# When the Unix process PID started, in clock ticks since the machine's start.
+process_start() {
+    local fields
+    fields=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # Its name, in parentheses, may hold spaces; the start is field 22.
+    read -ra fields <<<"${fields##*) }"
+    echo "${fields[19]}"
+}
+
 # Wine's virtual desktop on this display: prints the id of an X window of
-# its process, and that process.
+# its process, and that process. Given earlier or own and a start time (of
+# process_start), only a desktop whose process started before that time, or
+# at it or later.
+#   wine_desktop_window [earlier|own START]
 wine_desktop_window() {
-    local window process
+    local which=${1:-} start=${2:-} window process started
     for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        if process=$(desktop_process_of "$window"); then
-            echo "$window $process"
-            return 0
+        process=$(desktop_process_of "$window") || continue
+        if [ -n "$which" ]; then
+            started=$(process_start "$process") || continue
+            if [ "$which" = earlier ]; then
+                [ "$started" -lt "$start" ] || continue
+            else
+                [ "$started" -ge "$start" ] || continue
+            fi
         fi
+        echo "$window $process"
+        return 0
     done
     return 1
 }
 
-# Ends whatever still runs in the prefix, starts its persistent server, then
-# HOLDER (the desktop_holder.exe of this width), which opens Wine's virtual
-# desktop and holds it until the server stops. Both start outside any job
-# object of a program started later, so no job can hold or end them. The
-# holder and the desktop's X window are recorded in the prefix for
-# release_wine_desktop.
+# Starts the prefix's persistent server, then HOLDER (the desktop_holder.exe
+# of this width), which opens Wine's virtual desktop and holds it until the
+# server stops. Both start outside any job object of a program started later,
+# so no job can hold or end them. The holder and the desktop's X window are
+# recorded in the prefix for release_wine_desktop.
+# The desktop recorded is the one the holder says it holds: an earlier
+# program's (CTest's listing of the tests) or its own. An earlier program's
+# desktop closes about a second after that program ended; a holder that came
+# later than that opens its own, while the closing one may still show.
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
-# What ran before (CTest's listing of the tests) leaves a server that ends
-# with its last program, and a desktop that Wine closes about a second after
-# that program; `wineserver -p` does not make a running server persistent. A
-# holder that came in that second's last moments started a desktop of its
-# own while the closing one still showed, and the closing one was taken for
-# the desktop held; one that came as that server ended could not make its
-# window. So the hold starts from no server at all. The server's first
-# program starts Wine's services, and the holder is never that program: a
-# short one runs first, and the holder starts once its desktop has gone.
 hold_wine_desktop() {
-    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
-    # 30 seconds at native speed for each wait, stretched as the tests' waits are.
-    local most_tries=$((300 * ${VELMORA_SLOWDOWN:-1}))
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w
-    if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
-        echo "The persistent Wine server of $WINEPREFIX did not start" >&2
-        return 1
-    fi
-    status=0
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || status=$?
-    [ "$status" -eq 0 ] || echo "The first program of the desktop's server, cmd /c exit, ended with exit status $status" >&2
-    # Its desktop closes about a second after it; the X server may show a
-    # killed program's windows a moment longer.
-    for ((tries = 0; ; ++tries)); do
-        window=$(wine_desktop_window) || break
-        if [ "$tries" -ge "$most_tries" ]; then
-            echo "Wine's virtual desktop of an earlier program (X window ${window% *}, process ${window#* }) stayed open on display ${DISPLAY:-(none)}" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
+    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status start which
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
-        for ((tries = 0; tries < most_tries; ++tries)); do
-            if window=$(wine_desktop_window); then
+        start=$(process_start "$pid")
+        # 30 seconds at native speed, stretched as the tests' waits are.
+        for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
+            which=$(sed -n 's/^holding an \(earlier\|own\) desktop\r*$/\1/p' "$log")
+            if [ -n "$which" ] && window=$(wine_desktop_window "$which" "$start"); then
                 echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
                 return 0
             fi
