@@ -196,34 +196,15 @@ desktop_process_of() {
     [ -n "$process" ] && echo "$process"
 }
 
-# When the Unix process PID started, in clock ticks since the machine's start.
-process_start() {
-    local fields
-    fields=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    # Its name, in parentheses, may hold spaces; the start is field 22.
-    read -ra fields <<<"${fields##*) }"
-    echo "${fields[19]}"
-}
-
 # Wine's virtual desktop on this display: prints the id of an X window of
-# its process, and that process. Given earlier or own and a start time (of
-# process_start), only a desktop whose process started before that time, or
-# at it or later.
-#   wine_desktop_window [earlier|own START]
+# its process, and that process.
 wine_desktop_window() {
-    local which=${1:-} start=${2:-} window process started
+    local window process
     for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        process=$(desktop_process_of "$window") || continue
-        if [ -n "$which" ]; then
-            started=$(process_start "$process") || continue
-            if [ "$which" = earlier ]; then
-                [ "$started" -lt "$start" ] || continue
-            else
-                [ "$started" -ge "$start" ] || continue
-            fi
+        if process=$(desktop_process_of "$window"); then
+            echo "$window $process"
+            return 0
         fi
-        echo "$window $process"
-        return 0
     done
     return 1
 }
@@ -233,24 +214,18 @@ wine_desktop_window() {
 # server stops. Both start outside any job object of a program started later,
 # so no job can hold or end them. The holder and the desktop's X window are
 # recorded in the prefix for release_wine_desktop.
-# The desktop recorded is the one the holder says it holds: an earlier
-# program's (CTest's listing of the tests) or its own. An earlier program's
-# desktop closes about a second after that program ended; a holder that came
-# later than that opens its own, while the closing one may still show.
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
 hold_wine_desktop() {
-    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status start which
+    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
-        start=$(process_start "$pid")
         # 30 seconds at native speed, stretched as the tests' waits are.
         for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
-            which=$(sed -n 's/^holding an \(earlier\|own\) desktop\r*$/\1/p' "$log")
-            if [ -n "$which" ] && window=$(wine_desktop_window "$which" "$start"); then
+            if window=$(wine_desktop_window); then
                 echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
                 return 0
             fi

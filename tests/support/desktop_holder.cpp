@@ -8,23 +8,6 @@
 
 #include <cstdio>
 
-namespace {
-// Whether the desktop's process was started before this one: a desktop that
-// an earlier program left, rather than one this program opened.
-bool desktop_is_older(bool& older)
-{
-    DWORD desktop_process = 0;
-    GetWindowThreadProcessId(GetDesktopWindow(), &desktop_process);
-    const ScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, desktop_process));
-    FILETIME desktop_start, own_start, unused[3];
-    if (!process || !GetProcessTimes(process.get(), &desktop_start, &unused[0], &unused[1], &unused[2])
-        || !GetProcessTimes(GetCurrentProcess(), &own_start, &unused[0], &unused[1], &unused[2]))
-        return false;
-    older = CompareFileTime(&desktop_start, &own_start) < 0;
-    return true;
-}
-}
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     // Not a message-only window: only a window on the desktop keeps it open.
@@ -35,15 +18,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         std::fprintf(stderr, "desktop_holder: no window on the desktop: error %lu\n", GetLastError());
         return 1;
     }
-    // The hold records the desktop this says: an earlier program's desktop
-    // may still show, closing, beside the one this program opened.
-    bool older = false;
-    if (!desktop_is_older(older)) {
-        std::fprintf(stderr, "desktop_holder: the desktop's process cannot be read: error %lu\n", GetLastError());
-        return 1;
-    }
-    std::printf("holding an %s desktop\n", older ? "earlier" : "own");
-    std::fflush(stdout);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0)
         DispatchMessageA(&message);
