@@ -8,6 +8,7 @@
 #                            the loader of that width
 #   hold_wine_desktop HOLDER / release_wine_desktop
 #                            the prefix's server and virtual desktop for a run
+#   stop_wine_server         ends the prefix's server and its programs
 
 # The runtimes the suite runs under; what differs between them is said here
 # and nowhere else. wine8, Debian 12's Wine 8 with Wine's own Direct3D
@@ -196,44 +197,42 @@ desktop_process_of() {
     [ -n "$process" ] && echo "$process"
 }
 
-# Wine's virtual desktop on this display: prints the id of an X window of
-# its process, and that process.
-wine_desktop_window() {
-    local window process
-    for window in $(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-        if process=$(desktop_process_of "$window"); then
-            echo "$window $process"
-            return 0
-        fi
-    done
-    return 1
+# The X window of the desktop a desktop_holder.exe is on, as it printed it to
+# LOG; nothing while it has not.
+holder_desktop_window() {
+    sed -n 's/^desktop_holder: on the desktop in X window \(0x[0-9a-f]*\).*/\1/p' "$1"
 }
 
 # Starts the prefix's persistent server, then HOLDER (the desktop_holder.exe
 # of this width), which opens Wine's virtual desktop and holds it until the
 # server stops. Both start outside any job object of a program started later,
-# so no job can hold or end them. The holder and the desktop's X window are
-# recorded in the prefix for release_wine_desktop.
+# so no job can hold or end them. The holder, the X window of its desktop and
+# that desktop's process are recorded in the prefix for release_wine_desktop.
+# The holder names the X window itself: the desktop of the listing before it
+# can still show on the display, closing, while the holder opens its own, and
+# the new desktop's X window may then get the closed one's id.
 # A holder that ends before the desktop opens says why: its exit status and
 # what Wine printed (kept in the prefix's .velmora-holder.log). It is started
 # again, three times in all, as a test's own start that Wine lost is.
 hold_wine_desktop() {
-    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window pid attempt status
+    local holder=$1 log=$WINEPREFIX/.velmora-holder.log tries window process pid attempt status
     "$wineserver" -p </dev/null >/dev/null 2>&1 || true # already running is fine
     for attempt in 1 2 3; do
         setsid "$wine" "$holder" </dev/null >"$log" 2>&1 &
         pid=$!
         # 30 seconds at native speed, stretched as the tests' waits are.
         for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
-            if window=$(wine_desktop_window); then
-                echo "$pid $window" >"$WINEPREFIX/.velmora-desktop"
+            window=$(holder_desktop_window "$log")
+            if [ -n "$window" ] && process=$(desktop_process_of "$window"); then
+                echo "$pid $window $process" >"$WINEPREFIX/.velmora-desktop"
                 return 0
             fi
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
         if kill -0 "$pid" 2>/dev/null; then
-            echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}" >&2
+            echo "Wine's virtual desktop did not open on display ${DISPLAY:-(none)}; the holder is running, and it and Wine printed:" >&2
+            cat "$log" >&2
             return 1
         fi
         status=0
@@ -246,30 +245,33 @@ hold_wine_desktop() {
 
 # Stops the prefix's server and every Wine process of the prefix, and fails
 # when the desktop was not held for the whole run: the holder ended early, or
-# the desktop's process is not the one found at the start. (The desktop
-# process has more X windows than the desktop's own, and which of them comes
-# first on the display changes as they come and go.)
+# the holder's X window is now another desktop process's or gone.
 release_wine_desktop() {
-    local record=$WINEPREFIX/.velmora-desktop pid= window= process= now_window= now_process= status=0
+    local record=$WINEPREFIX/.velmora-desktop pid= window= process= now_process= status=0
     [ -f "$record" ] && read -r pid window process <"$record"
     rm -f "$record"
-    read -r now_window now_process < <(wine_desktop_window || echo none none)
+    [ -z "$window" ] || now_process=$(desktop_process_of "$window") || now_process=
     if [ -z "$pid" ]; then
         echo "No desktop was held in $WINEPREFIX" >&2
         status=1
     elif ! kill -0 "$pid" 2>/dev/null; then
         echo "The desktop holder (process $pid) ended before the run did" >&2
         status=1
-    elif [ -z "$process" ] || [ "$now_process" != "$process" ]; then
-        echo "Wine's virtual desktop was started again: its process was ${process:-unknown} (X window $window) at the start, $now_process (X window $now_window) at the end" >&2
+    elif [ "$now_process" != "$process" ]; then
+        echo "Wine's virtual desktop was started again: X window $window belonged to desktop process $process at the start, to ${now_process:-none} at the end" >&2
         status=1
     else
         echo "Wine's virtual desktop was held throughout by process $pid, in X window $window"
     fi
-    # Gone before this returns, so that the next run cannot meet it dying.
+    stop_wine_server
+    return "$status"
+}
+
+# Ends the prefix's server and every Wine process of the prefix, gone before
+# this returns, so that the next run cannot meet them dying.
+stop_wine_server() {
     "$wineserver" -k 2>/dev/null || true
     "$wineserver" -w 2>/dev/null || true
-    return "$status"
 }
 
 # A sample installation of the game in DIRECTORY (inside the prefix's drive

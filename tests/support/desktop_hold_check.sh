@@ -1,0 +1,62 @@
+# The check of the desktop's hold (hold_wine_desktop, release_wine_desktop)
+# for the case that once failed a run: another desktop shows on the display
+# while the holder opens its own, as the closing desktop of CTest's listing
+# can. Sourced by wine-run after scripts/wine-env.sh, in a prefix and on a
+# display of its own:
+#   check_desktop_hold HOLDER
+
+# Waits until X window WINDOW is no desktop's, or is another process's than
+# PROCESS; fails after 30 seconds at native speed.
+wait_for_desktop_end() {
+    local window=$1 process=$2 tries now
+    for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
+        now=$(desktop_process_of "$window") || return 0
+        [ "$now" = "$process" ] || return 0
+        sleep 0.1
+    done
+    echo "The desktop of process $process still shows in X window $window" >&2
+    return 1
+}
+
+check_desktop_hold() {
+    local holder=$1 log=$WINEPREFIX/.velmora-other-desktop.log tries other_window= other_process= \
+        pid window process status
+    # The other desktop, named, with a holder of its own that names its X window.
+    setsid "$wine" explorer /desktop=VelmoraOther,640x480 "$holder" </dev/null >"$log" 2>&1 &
+    for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
+        other_window=$(holder_desktop_window "$log")
+        [ -n "$other_window" ] && other_process=$(desktop_process_of "$other_window") && break
+        sleep 0.1
+    done
+    if [ -z "$other_process" ]; then
+        echo "The other desktop did not open; Wine printed:" >&2
+        cat "$log" >&2
+        return 1
+    fi
+    echo "Another desktop shows: process $other_process, X window $other_window"
+
+    hold_wine_desktop "$holder" || return 1
+    read -r pid window process <"$WINEPREFIX/.velmora-desktop"
+    if [ "$window" = "$other_window" ] || [ "$process" = "$other_process" ]; then
+        echo "The hold recorded the other desktop (process $process, X window $window)" >&2
+        return 1
+    fi
+    kill -KILL "$other_process"
+    wait_for_desktop_end "$other_window" "$other_process" || return 1
+    echo "The other desktop ended; the release must find the held one whole:"
+    release_wine_desktop || return 1
+
+    # And the release must see a held desktop that ended.
+    hold_wine_desktop "$holder" || return 1
+    read -r pid window process <"$WINEPREFIX/.velmora-desktop"
+    kill -KILL "$process"
+    wait_for_desktop_end "$window" "$process" || return 1
+    echo "The held desktop (process $process) ended; the release must fail:"
+    status=0
+    release_wine_desktop || status=$?
+    if [ "$status" -eq 0 ]; then
+        echo "The release found the desktop held throughout though its process was ended" >&2
+        return 1
+    fi
+    echo "The desktop's hold was checked both ways"
+}
