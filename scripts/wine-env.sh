@@ -115,7 +115,8 @@ make_wine_prefix() {
     mkdir -p "$(dirname "$prefix")"
     # No Mono or Gecko: nothing here needs them and nothing may be downloaded.
     WINEPREFIX=$prefix WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot -i || {
-        echo "wineboot could not make the prefix $prefix" >&2
+        # A full disk shows only as DLLs that would not load.
+        echo "wineboot could not make the prefix $prefix ($(df -Pm "$(dirname "$prefix")" | awk 'NR == 2 { print $4 }') MB free on its file system)" >&2
         return 1
     }
     WINEPREFIX=$prefix "$wineserver" -w
