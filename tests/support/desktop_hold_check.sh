@@ -21,10 +21,11 @@ wait_for_desktop_end() {
 check_desktop_hold() {
     local holder=$1 log=$WINEPREFIX/.velmora-other-desktop.log tries other_window= other_process= \
         pid window process status
-    # The other desktop, named, with a holder of its own that names its X window.
+    # The other desktop, named, held by a holder of its own, and told by its
+    # size: Wine 10 hands a program that explorer starts no output to print to.
     setsid "$wine" explorer /desktop=VelmoraOther,640x480 "$holder" </dev/null >"$log" 2>&1 &
     for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
-        other_window=$(holder_desktop_window "$log")
+        other_window=$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .* 640x480+.*/\1/p' | head -n 1)
         [ -n "$other_window" ] && other_process=$(desktop_process_of "$other_window") && break
         sleep 0.1
     done
