@@ -18,23 +18,34 @@ wait_for_desktop_end() {
     return 1
 }
 
+# The Unix processes of the desktop holders running in this prefix (not
+# explorer's, whose command line names the holder it starts).
+prefix_holders() {
+    local process
+    for process in $(pgrep -f 'desktop_holder\.exe'); do
+        grep -qF /desktop= "/proc/$process/cmdline" 2>/dev/null && continue
+        tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$process"
+    done
+}
+
 check_desktop_hold() {
     local holder=$1 log=$WINEPREFIX/.velmora-other-desktop.log tries other_window= other_process= \
-        pid window process status
+        other_holder= pid window process status
     # The other desktop, named, held by a holder of its own, and told by its
     # size: Wine 10 hands a program that explorer starts no output to print to.
     setsid "$wine" explorer /desktop=VelmoraOther,640x480 "$holder" </dev/null >"$log" 2>&1 &
     for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
         other_window=$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .* 640x480+.*/\1/p' | head -n 1)
-        [ -n "$other_window" ] && other_process=$(desktop_process_of "$other_window") && break
+        other_holder=$(prefix_holders)
+        [ -n "$other_window" ] && [ -n "$other_holder" ] && other_process=$(desktop_process_of "$other_window") && break
         sleep 0.1
     done
     if [ -z "$other_process" ]; then
-        echo "The other desktop did not open; Wine printed:" >&2
+        echo "The other desktop did not open with its holder; Wine printed:" >&2
         cat "$log" >&2
         return 1
     fi
-    echo "Another desktop shows: process $other_process, X window $other_window"
+    echo "Another desktop shows: process $other_process, X window $other_window, held by process $other_holder"
 
     hold_wine_desktop "$holder" || return 1
     read -r pid window process <"$WINEPREFIX/.velmora-desktop"
@@ -42,14 +53,18 @@ check_desktop_hold() {
         echo "The hold recorded the other desktop (process $process, X window $window)" >&2
         return 1
     fi
-    kill -KILL "$other_process"
+    # Its last program ended, Wine closes it, as the listing's closes.
+    kill -KILL "$other_holder"
     wait_for_desktop_end "$other_window" "$other_process" || return 1
-    echo "The other desktop ended; the release must find the held one whole:"
+    echo "The other desktop closed; the release must find the held one whole:"
     release_wine_desktop || return 1
 
     # And the release must see a held desktop that ended.
     hold_wine_desktop "$holder" || return 1
     read -r pid window process <"$WINEPREFIX/.velmora-desktop"
+    # The holder stopped first: under emulation one whose desktop had ended
+    # outlived the server's end, connected to a new server and kept it running.
+    kill -STOP "$pid"
     kill -KILL "$process"
     wait_for_desktop_end "$window" "$process" || return 1
     echo "The held desktop (process $process) ended; the release must fail:"
