@@ -24,7 +24,7 @@ prefix_holders() {
     local process
     for process in $(pgrep -f 'desktop_holder\.exe'); do
         grep -qF /desktop= "/proc/$process/cmdline" 2>/dev/null && continue
-        tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$process"
+        { tr '\0' '\n' <"/proc/$process/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$process"
     done
 }
 
@@ -41,7 +41,9 @@ check_desktop_hold() {
         sleep 0.1
     done
     if [ -z "$other_process" ]; then
-        echo "The other desktop did not open with its holder; Wine printed:" >&2
+        echo "The other desktop did not open with its holder (holders here: ${other_holder:-none}); the display's windows:" >&2
+        xwininfo -root -children 2>&1 | grep '^ *0x' >&2
+        echo "Wine printed:" >&2
         cat "$log" >&2
         return 1
     fi
