@@ -16,8 +16,9 @@
 # others are what players run today, each run by scripts/test-runtimes.sh:
 # Direct3D 9 from DXVK over Vulkan (Mesa's lavapipe here), and Debian 13's
 # Wine 10, which runs in a Debian 13 root (VELMORA_RUNTIME_ROOT) through
-# scripts/runtime-root/. Both Wines title the virtual desktop differently
-# ("Default - Wine desktop", "Wine Desktop"), so nothing looks for a title.
+# scripts/runtime-root/. Both Wines title the default virtual desktop
+# differently ("Default - Wine desktop", "Wine Desktop"), so the hold looks
+# for no title.
 # DXVK marks Quensel.exe DPI-aware; at Wine's 96 dpi that changes nothing.
 runtimes=(wine8 wine8-dxvk wine10 wine10-dxvk)
 

@@ -31,11 +31,14 @@ prefix_holders() {
 check_desktop_hold() {
     local holder=$1 log=$WINEPREFIX/.velmora-other-desktop.log tries other_window= other_process= \
         other_holder= pid window process status
-    # The other desktop, named, held by a holder of its own, and told by its
-    # size: Wine 10 hands a program that explorer starts no output to print to.
-    setsid "$wine" explorer /desktop=VelmoraOther,640x480 "$holder" </dev/null >"$log" 2>&1 &
+    # The other desktop, named, held by a holder of its own, and told by the
+    # title that names it ("VelmoraOther - Wine desktop", "Desktop" under
+    # Wine 10): Wine 10 hands a program that explorer starts no output to
+    # print to, and under load Wine once gave it the default desktop's size
+    # instead of the one asked for.
+    setsid "$wine" explorer /desktop=VelmoraOther "$holder" </dev/null >"$log" 2>&1 &
     for ((tries = 0; tries < 300 * ${VELMORA_SLOWDOWN:-1}; ++tries)); do
-        other_window=$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .* 640x480+.*/\1/p' | head -n 1)
+        other_window=$(xwininfo -root -children 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) "VelmoraOther - Wine desktop".*/\1/Ip' | head -n 1)
         other_holder=$(prefix_holders)
         [ -n "$other_window" ] && [ -n "$other_holder" ] && other_process=$(desktop_process_of "$other_window") && break
         sleep 0.1
